@@ -1,0 +1,236 @@
+#include "foundation/ConfigFileRW.h"
+
+#include "foundation/Edition.h"
+#include "foundation/SerialText.h"
+#include "foundation/SkyloUtils.h"
+#include "platform/DataFolder.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+QString number(int value)
+{
+    return QString::asprintf("%d", value);
+}
+
+// Opens an INI file the way every load and save does: UTF-8, written out on destruction.
+struct IniFile
+{
+    explicit IniFile(const QString &path) : settings(path, QSettings::IniFormat)
+    {
+        settings.setIniCodec("UTF-8");
+    }
+    QSettings settings;
+};
+
+} // namespace
+
+ConfigFileRW::ConfigFileRW()
+{
+    m_nNumDevice = 0;
+    m_bStartProgram = false;
+    m_nLanguageID = 0;
+    m_nPenSelect = 0;
+    m_nPenTouchMode = 0;
+    loadConfig();
+    m_nLensSelect = 2;
+    m_bCheckCeiling = true;
+    m_bCheckRear = false;
+    m_nMonitor = 0;
+
+    QList<QRect> rects;
+    SkyloUtils::getWindowRectAll(rects);
+    for (int i = 0; i < rects.size(); ++i) {
+        if (rects[i].left() == 0 && rects[i].top() == 0) {
+            m_nMonitor = i;
+            break;
+        }
+    }
+
+    m_savedSerial = {};
+    m_device = {};
+}
+
+QString ConfigFileRW::settingsFolder() const
+{
+    QString base = platform::commonDataFolder();
+    if (base.isEmpty())
+        base = QDir::currentPath();
+    return base + QString::fromUtf8(edition::kSettingsFolder);
+}
+
+QString ConfigFileRW::getConfigFilePath() const
+{
+    return settingsFolder() + "/config.ini";
+}
+
+QString ConfigFileRW::getParamFilePath() const
+{
+    return settingsFolder() + "/param.ini";
+}
+
+void ConfigFileRW::loadConfig()
+{
+    const QString path = getConfigFilePath();
+    if (!QFileInfo::exists(path))
+        return;
+    IniFile ini(path);
+    QSettings &s = ini.settings;
+    s.beginGroup("Device");
+    if (s.contains("Count")) {
+        const int count = s.value("Count").toInt();
+        // Only 0, 1 or 2 modules can have been counted; anything else counts none.
+        m_nNumDevice = (count >= 0 && count <= 2) ? count : 0;
+    }
+    s.endGroup();
+    s.beginGroup("Configuration");
+    if (s.contains("Start_Program"))
+        m_bStartProgram = s.value("Start_Program").toInt() != 0;
+    if (s.contains("LanguageID"))
+        m_nLanguageID = s.value("LanguageID").toInt();
+    if (s.contains("PenSelect"))
+        m_nPenSelect = s.value("PenSelect").toInt();
+    if (s.contains("Pen_Touch_Mode"))
+        m_nPenTouchMode = s.value("Pen_Touch_Mode").toInt();
+    s.endGroup();
+}
+
+void ConfigFileRW::loadParam()
+{
+    const QString path = getParamFilePath();
+    if (!QFileInfo::exists(path))
+        return;
+    IniFile ini(path);
+    QSettings &s = ini.settings;
+    s.beginGroup("Configuration");
+    if (s.contains("LensSelect"))
+        m_nLensSelect = s.value("LensSelect").toInt();
+    if (s.contains("CheckCeiling"))
+        m_bCheckCeiling = s.value("CheckCeiling").toInt() != 0;
+    if (s.contains("CheckRear"))
+        m_bCheckRear = s.value("CheckRear").toInt() != 0;
+    if (s.contains("Monitor"))
+        m_nMonitor = s.value("Monitor").toInt();
+    for (int i = 1; i <= 2; ++i) {
+        const QString key = QString::asprintf("SerialNumber%d", i);
+        if (!s.contains(key))
+            continue;
+        const QByteArray bytes = s.value(key).toString().toLocal8Bit();
+        m_savedSerial[i - 1] = SerialText::fromBytes(bytes.constData(), bytes.size());
+    }
+    s.endGroup();
+}
+
+void ConfigFileRW::saveNumOfCamDevice()
+{
+    IniFile ini(getConfigFilePath());
+    ini.settings.setValue("Device/Count", number(m_nNumDevice));
+}
+
+void ConfigFileRW::saveConfig()
+{
+    IniFile ini(getConfigFilePath());
+    QSettings &s = ini.settings;
+    s.setValue("Configuration/Start_Program", number(m_bStartProgram ? 1 : 0));
+    s.setValue("Configuration/LanguageID", number(m_nLanguageID));
+    s.setValue("Configuration/PenSelect", number(m_nPenSelect));
+}
+
+void ConfigFileRW::savePenTouchMode()
+{
+    IniFile ini(getConfigFilePath());
+    ini.settings.setValue("Configuration/Pen_Touch_Mode", number(m_nPenTouchMode));
+}
+
+void ConfigFileRW::saveParamAll(int deviceCount)
+{
+    if (deviceCount == 2) {
+        for (int i = 0; i < 2; ++i) {
+            m_savedSerial[i] = m_device[i].serial;
+            qDebug() << "ConfigFileRW::saveParamAll():" << i << SerialText::text(m_savedSerial[i]);
+        }
+    }
+    IniFile ini(getParamFilePath());
+    QSettings &s = ini.settings;
+    s.setValue("Configuration/LensSelect", number(m_nLensSelect));
+    s.setValue("Configuration/CheckCeiling", number(m_bCheckCeiling ? 1 : 0));
+    s.setValue("Configuration/CheckRear", number(m_bCheckRear ? 1 : 0));
+    s.setValue("Configuration/Monitor", number(m_nMonitor));
+    if (deviceCount == 2) {
+        for (int i = 1; i <= 2; ++i)
+            s.setValue(QString::asprintf("Configuration/SerialNumber%d", i),
+                       QString::fromLocal8Bit(SerialText::text(m_savedSerial[i - 1])));
+    }
+}
+
+void ConfigFileRW::setDeviceConnected(int i, bool connected)
+{
+    m_device[i].connected = connected;
+}
+
+bool ConfigFileRW::getDeviceConnected(int i) const
+{
+    return m_device[i].connected;
+}
+
+void ConfigFileRW::setDeviceVersion(int i, const QString &version)
+{
+    m_device[i].firmwareVersion = version;
+}
+
+QString ConfigFileRW::getDeviceVersion(int i) const
+{
+    return m_device[i].firmwareVersion;
+}
+
+void ConfigFileRW::setDeviceSerial(int i, const char *serial)
+{
+    if (!serial)
+        return;
+    m_device[i].serial = SerialText::fromBytes(serial, 16);
+}
+
+QByteArray ConfigFileRW::getDeviceSerial(int i) const
+{
+    return SerialText::text(m_device[i].serial);
+}
+
+QByteArray ConfigFileRW::getSavedSerial(int i) const
+{
+    return SerialText::text(m_savedSerial[i]);
+}
+
+bool ConfigFileRW::checkDeviceSwap()
+{
+    const QByteArray d0 = SerialText::text(m_device[0].serial);
+    const QByteArray d1 = SerialText::text(m_device[1].serial);
+    const QByteArray s0 = SerialText::text(m_savedSerial[0]);
+    const QByteArray s1 = SerialText::text(m_savedSerial[1]);
+    qDebug().noquote() << "checkDeviceSwap:" << ('"' + d0 + '"') << ('"' + d1 + '"') << "|"
+                       << ('"' + s0 + '"') << ('"' + s1 + '"');
+    if (d0 != s0 && d0 == s1 && d1 != s1 && d1 == s0) {
+        qDebug() << "swap device";
+        swapDevice();
+        return true;
+    }
+    qDebug() << "no swap";
+    return false;
+}
+
+void ConfigFileRW::swapDevice()
+{
+    std::swap(m_device[0], m_device[1]);
+}
+
+int ConfigFileRW::getDisplayMode() const
+{
+    if (m_nNumDevice == 1)
+        return 1;
+    if (m_nNumDevice == 2)
+        return 2;
+    return 0;
+}

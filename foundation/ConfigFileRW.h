@@ -1,0 +1,72 @@
+#pragma once
+
+#include "foundation/DeviceRecord.h"
+
+#include <QString>
+
+#include <array>
+
+// The program's one settings store: config.ini (user choices, device count) and param.ini
+// (installation geometry, saved serials) in the edition's folder, plus a record of each
+// connected camera module. Every load reads the file again; every save rewrites its keys.
+class ConfigFileRW
+{
+public:
+    ConfigFileRW();
+
+    QString getConfigFilePath() const;
+    QString getParamFilePath() const;
+
+    void loadConfig();
+    void loadParam();
+    void saveNumOfCamDevice();
+    void saveConfig();
+    void savePenTouchMode();
+    void saveParamAll(int deviceCount);
+
+    void setDeviceConnected(int i, bool connected);
+    bool getDeviceConnected(int i) const;
+    void setDeviceVersion(int i, const QString &version);
+    QString getDeviceVersion(int i) const;
+    void setDeviceSerial(int i, const char *serial);
+    QByteArray getDeviceSerial(int i) const; // the serial's text, at most 16 bytes
+    QByteArray getSavedSerial(int i) const;  // the saved serial's text, at most 16 bytes
+    bool checkDeviceSwap();
+    void swapDevice();
+
+    int getNumOfCamDevice() const { return m_nNumDevice; }
+    void setNumOfCamDevice(int count) { m_nNumDevice = count; }
+    void incNumOfCamDevice() { ++m_nNumDevice; }
+    int getDisplayMode() const;
+    bool getStartProgram() const { return m_bStartProgram; }
+    void setStartProgram(bool on) { m_bStartProgram = on; }
+    int getLanguageID() const { return m_nLanguageID; }
+    void setLanguageID(int id) { m_nLanguageID = id; }
+    int getPenSelect() const { return m_nPenSelect; }
+    void setPenSelect(int pen) { m_nPenSelect = pen; }
+    int getPenTouchMode() const { return m_nPenTouchMode; }
+    void setPenTouchMode(int mode) { m_nPenTouchMode = mode; }
+    int getLensSelect() const { return m_nLensSelect; }
+    void setLensSelect(int lens) { m_nLensSelect = lens; }
+    bool getCheckCeiling() const { return m_bCheckCeiling; }
+    void setCheckCeiling(bool on) { m_bCheckCeiling = on; }
+    bool getCheckRear() const { return m_bCheckRear; }
+    void setCheckRear(bool on) { m_bCheckRear = on; }
+    int getMonitor() const { return m_nMonitor; }
+    void setMonitor(int monitor) { m_nMonitor = monitor; }
+
+private:
+    QString settingsFolder() const;
+
+    int m_nNumDevice = 0;
+    bool m_bStartProgram = false;
+    int m_nLanguageID = 0;
+    int m_nPenSelect = 0;
+    int m_nPenTouchMode = 0;
+    int m_nLensSelect = 2;
+    bool m_bCheckCeiling = true;
+    bool m_bCheckRear = false;
+    int m_nMonitor = 0;
+    std::array<std::array<char, 16>, 2> m_savedSerial = {};
+    std::array<DeviceRecord, 2> m_device;
+};
