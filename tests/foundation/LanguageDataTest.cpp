@@ -34,8 +34,9 @@ TEST_F(LanguageDataTest, LanguageIdsPickTheirRows)
         EXPECT_EQ(m_data.getLanguageIndex(), c.index) << c.id;
         EXPECT_EQ(m_data.isRightToLeft(), c.rightToLeft) << c.id;
         EXPECT_FALSE(m_data.getTrayText(0).isEmpty()) << c.id;
-        if (c.l1Tray)
+        if (c.l1Tray) {
             EXPECT_EQ(m_data.getTrayText(0), c.l1Tray);
+        }
     }
 }
 
