@@ -1,0 +1,83 @@
+#include "control/InputInjector.h"
+
+#include "control/TouchMerge.h"
+#include "foundation/SkyloUtils.h"
+#include "platform/input/InputPorts.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
+
+InputInjector::InputInjector() : m_psWindowCheck(new MousePointWindowCheck)
+{
+    for (int i = 0; i < kContacts; ++i) {
+        m_nLastAction[i] = paUP;
+        m_nContactState[i] = tcsIDLE;
+    }
+    if (QGuiApplication::instance() && QGuiApplication::primaryScreen()) {
+        const QRect primary = QGuiApplication::primaryScreen()->geometry();
+        m_nScreenWidth = primary.width();
+        m_nScreenHeight = primary.height();
+    }
+    m_bTouchReady = platform::touchInjectionAvailable() && platform::touchPort().initialize(kContacts);
+    if (m_bTouchReady) {
+        for (int i = 0; i < kContacts; ++i)
+            m_sContact[i] = {i, 0, 0, 0};
+    } else {
+        // Without touch injection the contacts still reach the desktop as a mouse.
+        bool mouse = platform::mousePort().open();
+        qDebug() << "InputInjector::InputInjector() - no touch injection, mouse emulation"
+                 << (mouse ? "ready" : "failed");
+    }
+    SkyloUtils::getWindowRect(m_prcDisplay);
+}
+
+InputInjector::~InputInjector() = default;
+
+void InputInjector::setDisplayRects(int deviceCount, int monitor)
+{
+    if (deviceCount == 1) {
+        m_prcDisplay[0] = SkyloUtils::getMonitorRect(monitor);
+        m_prcDisplay[1] = QRect(0, 0, 0, 0);
+    } else {
+        SkyloUtils::getWindowRect(m_prcDisplay);
+    }
+}
+
+void InputInjector::setScreenSize(int width, int height)
+{
+    m_nScreenWidth = width;
+    m_nScreenHeight = height;
+}
+
+void InputInjector::setMode(int mode, double t, bool plainHistory)
+{
+    m_nMode = mode;
+    m_dSmoothT = t;
+    m_bPlainHistory = plainHistory;
+}
+
+int InputInjector::touchState(int contact) const
+{
+    return contact >= 0 && contact < kContacts ? m_nContactState[contact] : tcsIDLE;
+}
+
+QPoint InputInjector::toScreen(int x, int y) const
+{
+    const bool second = x >= kModuleWidth;
+    const QRect &r = m_prcDisplay[second ? 1 : 0];
+    const int mx = second ? x - kModuleWidth : x;
+    int sx = int(r.width() * mx / double(kModuleWidth) + 0.5) + r.left();
+    int sy = int(r.height() * y / double(kModuleHeight) + 0.5) + r.top();
+    // The last module unit rounds up to one past the display; keep it on the last pixel.
+    if (r.width() > 0)
+        sx = qBound(r.left(), sx, r.right());
+    if (r.height() > 0)
+        sy = qBound(r.top(), sy, r.bottom());
+    return QPoint(sx, sy);
+}
+
+int InputInjector::distance(int x1, int y1, int x2, int y2)
+{
+    return touch::distance(x1, y1, x2, y2);
+}

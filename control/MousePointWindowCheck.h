@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/input/WindowPort.h"
+
+#include <QObject>
+
+// Tells whether the window under the cursor has switched press-and-hold off, so that a long
+// press there gives no right click. The answer is kept until the cursor is over another window.
+class MousePointWindowCheck : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *kPenServiceProperty = "MicrosoftTabletPenServiceProperty";
+
+    explicit MousePointWindowCheck(QObject *parent = nullptr);
+    ~MousePointWindowCheck() override;
+
+    void checkWindowUnderCursor();
+    bool isPenServiceWindow() const { return m_bPressHoldOff; }
+
+private:
+    bool m_bPressHoldOff = false;
+    platform::WindowHandle m_hLastWnd = 0;
+};
