@@ -1,0 +1,62 @@
+#include "CalibEngineState.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace calib {
+
+int CalibPointCount[2] = {0, 0};
+FloatPair ac_pattern_center_org[kMaxCalibPoints] = {};
+FloatPair ac_pattern_center_twk[kMaxCalibPoints] = {};
+CalibInfo CalibInformation = {};
+double ac_marker_homography[9] = {};
+int calib_success = 0;
+int ac_loop = 0;
+double ac_sse = 0.0;
+
+namespace {
+std::atomic<bool> s_bParallelPasses{true};
+}
+
+bool setCalibPointCount(int autoCount, int manualCount)
+{
+    if (autoCount < 0 || autoCount > kMaxCalibPoints || manualCount < 0 || manualCount > kMaxCalibPoints)
+        return false;
+    CalibPointCount[0] = autoCount;
+    CalibPointCount[1] = manualCount;
+    return true;
+}
+
+void setCalibPointCountForLens(int lensCode)
+{
+    if (lensCode >= 1 && lensCode <= 4)
+        setCalibPointCount(20, 16);
+    else
+        setCalibPointCount(0, 0);
+}
+
+void clearCalibPointsTweaked()
+{
+    std::memset(ac_pattern_center_twk, 0, sizeof(ac_pattern_center_twk));
+    ac_loop = 0;
+    ac_sse = 0.0;
+    calib_success = 0;
+}
+
+void clearCalibPointsAll()
+{
+    std::memset(ac_pattern_center_org, 0, sizeof(ac_pattern_center_org));
+    clearCalibPointsTweaked();
+}
+
+void setParallelPasses(bool parallel)
+{
+    s_bParallelPasses = parallel;
+}
+
+bool parallelPasses()
+{
+    return s_bParallelPasses;
+}
+
+} // namespace calib

@@ -1,0 +1,236 @@
+#include "FakeTime.h"
+#include "SyntheticCamera.h"
+#include "calibration/CalibEngineState.h"
+#include "calibration/CalibFit.h"
+#include "calibration/PatternCenters.h"
+#include "calibration/PatternImage.h"
+#include "calibration/WideCalibration.h"
+
+#include <gtest/gtest.h>
+
+#include <QtGlobal>
+
+#include <cmath>
+#include <cstring>
+
+using namespace calib;
+
+namespace {
+
+struct Case
+{
+    int lens;
+    int acParameter;
+    bool ceiling;
+    bool rear;
+};
+
+std::string caseName(const Case &c)
+{
+    return "lens" + std::to_string(c.lens) + "_fw" + std::to_string(c.acParameter) +
+           (c.ceiling ? "_ceiling" : "") + (c.rear ? "_rear" : "");
+}
+
+synthcam::Settings settingsFor(const Case &c, int width = 1920, int height = 1080)
+{
+    synthcam::Settings s;
+    s.windowWidth = width;
+    s.windowHeight = height;
+    s.ceiling = c.ceiling;
+    s.rear = c.rear;
+    s.model = synthcam::makeModel(c.lens, c.acParameter, width, height, c.ceiling, c.rear);
+    s.supersample = 2;
+    s.noiseSigma = 2.0;
+    s.seed = 7 + c.lens;
+    return s;
+}
+
+// Points the engine at the camera's window and finds the centres in a pattern image.
+void findCentres(const synthcam::SyntheticCamera &camera, const Case &c, const cv::Mat &work)
+{
+    setCalibPointCountForLens(c.lens == 0 ? 1 : c.lens);
+    clearCalibPointsAll();
+    const std::array<float, 50> points = camera.windowPoints();
+    ASSERT_TRUE(setCalibInformation(points.data(), 20, c.ceiling, c.rear, camera.settings().windowWidth,
+                                    camera.settings().windowHeight, c.lens, c.acParameter, 2));
+    AC_FindPatternCenter(work);
+}
+
+cv::Mat patternImage(const synthcam::Frames &frames)
+{
+    cv::Mat work;
+    EXPECT_TRUE(AC_MakePatternImage(frames.black, frames.white, frames.pattern, work));
+    return work;
+}
+
+// Runs the automatic calibration the way the controller sequences it.
+void runAutomatic(const synthcam::SyntheticCamera &camera, const Case &c, double *tp)
+{
+    const cv::Mat work = patternImage(camera.capture());
+    findCentres(camera, c, work);
+    for (int i = 0; i < 13; ++i)
+        tp[i] = 0;
+    AC_CallCalcCalibParameter(work, tp);
+}
+
+// Largest distance between the fitted and the true screen point over the camera pixels that see
+// the window; inner = only inside the area the pattern spans.
+double maxModelError(const synthcam::SyntheticCamera &camera, const double *tp, bool inner)
+{
+    WideCalibration fitted;
+    fitted.setParameters(tp);
+    const std::array<float, 50> marks = camera.windowPoints();
+    double worst = 0;
+    for (int v = 0; v < 720; v += 6) {
+        for (int u = 0; u < 1280; u += 6) {
+            if (!camera.seesScreen(u, v))
+                continue;
+            double tx, ty, fx, fy;
+            camera.truthScreenPoint(u, v, tx, ty);
+            if (inner && (tx < marks[0] || tx > marks[8] || ty < marks[1] || ty > marks[31]))
+                continue;
+            fitted.cameraToScreen(u, v, fx, fy);
+            worst = std::max(worst, std::hypot(fx - tx, fy - ty));
+        }
+    }
+    return worst;
+}
+
+class EndToEnd : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(EndToEnd, FindsEveryCentreAndFitsTheModel)
+{
+    const Case c = GetParam();
+    const synthcam::SyntheticCamera camera(settingsFor(c));
+    double tp[13];
+    runAutomatic(camera, c, tp);
+    const std::array<cv::Point2d, 20> truth = camera.truthCentres();
+    for (int k = 0; k < 20; ++k) {
+        const double err =
+            std::hypot(ac_pattern_center_org[k].x - truth[k].x, ac_pattern_center_org[k].y - truth[k].y);
+        EXPECT_LT(err, 0.5) << "centre " << k << " at " << ac_pattern_center_org[k].x << ", "
+                            << ac_pattern_center_org[k].y << " truth " << truth[k].x << ", " << truth[k].y;
+    }
+    EXPECT_EQ(calib_success, 1);
+    // Marker cells are drawn from the pixel left of and above their target, so the targets are
+    // half a pixel off the marks' centres, and a left-right mirrored layout puts the centre column
+    // (at width / 2) a pixel off its mirror image; beyond the pattern the fit extrapolates both.
+    EXPECT_LT(maxModelError(camera, tp, true), 1.0);
+    EXPECT_LT(maxModelError(camera, tp, false), c.rear != c.ceiling ? 4.0 : 1.5);
+}
+
+const Case kCases[] = {
+    {1, 10, false, false}, {1, 10, true, true}, {2, 10, true, false}, {2, 10, false, true},
+    {3, 10, false, false}, {3, 10, true, true}, {3, 9, true, false},  {0, 10, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(LensAndMounting, EndToEnd, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case> &info) { return caseName(info.param); });
+
+const Case kPlain = {2, 10, false, false};
+
+// The pattern image of kPlain, rendered once for the tests below.
+const cv::Mat &plainImage()
+{
+    static const cv::Mat image = patternImage(synthcam::SyntheticCamera(settingsFor(kPlain)).capture());
+    return image;
+}
+
+struct Centres
+{
+    FloatPair org[25], twk[25];
+};
+
+Centres searchPlain(bool parallel)
+{
+    setParallelPasses(parallel);
+    findCentres(synthcam::SyntheticCamera(settingsFor(kPlain)), kPlain, plainImage());
+    setParallelPasses(true);
+    Centres r;
+    std::memcpy(r.org, ac_pattern_center_org, sizeof(r.org));
+    std::memcpy(r.twk, ac_pattern_center_twk, sizeof(r.twk));
+    return r;
+}
+
+// A clock that jumps past the pass time limit at every reading.
+class JumpingClock : public platform::Clock
+{
+public:
+    JumpingClock() { platform::setClock(this); }
+    ~JumpingClock() override { platform::setClock(nullptr); }
+    int64_t nowMs() const override { return m_nNow += 6000; }
+
+private:
+    mutable std::atomic<int64_t> m_nNow{0};
+};
+
+TEST(PatternSearch, ParallelPassesGiveTheSequentialResult)
+{
+    const Centres sequential = searchPlain(false);
+    const Centres parallel = searchPlain(true);
+    EXPECT_EQ(std::memcmp(&sequential, &parallel, sizeof(Centres)), 0);
+}
+
+TEST(PatternSearch, TimeLimitEndsThePassesAfterTheFirst)
+{
+    const Centres full = searchPlain(true);
+    Centres cut[2];
+    {
+        JumpingClock clock;
+        cut[0] = searchPlain(false);
+        cut[1] = searchPlain(true);
+    }
+    EXPECT_EQ(std::memcmp(&cut[0], &cut[1], sizeof(Centres)), 0);
+    EXPECT_NE(std::memcmp(&cut[0], &full, sizeof(Centres)), 0);
+    // The unbinarised marker pass and the first threshold pass still find the markers.
+    for (int k : {6, 7, 8, 11, 12, 13, 16, 17, 18})
+        EXPECT_GT(cut[0].org[k].x, 3.0f) << k;
+}
+
+TEST(PatternSearch, FewerThanFourMarkersFailCleanly)
+{
+    const synthcam::SyntheticCamera camera(settingsFor(kPlain));
+    synthcam::Frames frames = camera.capture();
+    // Cover all markers but 6, 7 and 8 with white.
+    const std::array<cv::Point2d, 20> truth = camera.truthCentres();
+    for (int k : {11, 12, 13, 16, 17, 18}) {
+        const cv::Rect box(int(truth[k].x) - 40, int(truth[k].y) - 40, 80, 80);
+        frames.white(box).copyTo(frames.pattern(box));
+    }
+    double before[9];
+    std::memcpy(before, ac_marker_homography, sizeof(before));
+    findCentres(camera, kPlain, patternImage(frames));
+    for (int k = 0; k < 20; ++k) {
+        EXPECT_EQ(ac_pattern_center_org[k].x, 0.0f);
+        EXPECT_EQ(ac_pattern_center_twk[k].y, 0.0f);
+    }
+    EXPECT_EQ(std::memcmp(before, ac_marker_homography, sizeof(before)), 0);
+    double tp[13] = {};
+    AC_CallCalcCalibParameter(cv::Mat(), tp);
+    EXPECT_EQ(calib_success, 0);
+}
+
+// The circle size limits follow each run's window: a smaller display after a larger one.
+TEST(PatternSearch, SecondWindowSizeStillFindsItsCircles)
+{
+    searchPlain(true);
+    const synthcam::SyntheticCamera small(settingsFor(kPlain, 1280, 800));
+    findCentres(small, kPlain, patternImage(small.capture()));
+    const std::array<cv::Point2d, 20> truth = small.truthCentres();
+    for (int k = 0; k < 20; ++k)
+        EXPECT_LT(
+            std::hypot(ac_pattern_center_org[k].x - truth[k].x, ac_pattern_center_org[k].y - truth[k].y), 0.5)
+            << k;
+}
+
+TEST(PatternSearch, SmallImageIsRefused)
+{
+    findCentres(synthcam::SyntheticCamera(settingsFor(kPlain)), kPlain,
+                cv::Mat(480, 640, CV_8UC1, cv::Scalar(128)));
+    for (int k = 0; k < 20; ++k)
+        EXPECT_EQ(ac_pattern_center_org[k].x, 0.0f);
+}
+
+} // namespace
