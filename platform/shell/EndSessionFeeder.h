@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+
+class QSessionManager;
+class QSocketNotifier;
+
+namespace platform {
+
+class WindowMessageEntry;
+
+// Turns the end of the session into WM_ENDSESSION (wParam 1): SIGTERM, which the session and
+// the system send at logout and shutdown, and the session manager's request to commit data
+// before the session closes. The end of the event loop is not taken for it, because the
+// program's own Exit ends the loop too. One message at most: the first end is the end.
+// One feeder at a time owns SIGTERM; the previous disposition comes back when it goes.
+class EndSessionFeeder : public QObject
+{
+    Q_OBJECT
+public:
+    explicit EndSessionFeeder(WindowMessageEntry &sEntry, QObject *parent = nullptr);
+    ~EndSessionFeeder() override;
+
+    bool ownsSignal() const { return m_bOwnsSignal; }
+
+private:
+    void signalArrived();
+    void sessionEnding();
+
+    WindowMessageEntry &m_sEntry;
+    QSocketNotifier *m_psNotifier = nullptr;
+    bool m_bOwnsSignal = false;
+    bool m_bSent = false;
+};
+
+} // namespace platform

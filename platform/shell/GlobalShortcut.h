@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QObject>
+
+#include <functional>
+
+// A key combination reserved system-wide; pressing it anywhere emits activated().
+namespace platform {
+
+class GlobalShortcut : public QObject
+{
+    Q_OBJECT
+public:
+    explicit GlobalShortcut(QObject *parent = nullptr) : QObject(parent) {}
+
+    // Reserves the combination (one key with modifiers), releasing the previous one. False when
+    // it cannot be had: no display, a key the keyboard lacks, or another program holds it.
+    virtual bool setShortcut(const QKeySequence &sShortcut) = 0;
+    // The combination last asked for, reserved or not.
+    QKeySequence shortcut() const { return m_sShortcut; }
+    virtual bool isRegistered() const = 0;
+
+signals:
+    void activated(platform::GlobalShortcut *pSelf);
+
+protected:
+    QKeySequence m_sShortcut;
+};
+
+using GlobalShortcutFactory = std::function<GlobalShortcut *(QObject *parent)>;
+
+// A new shortcut object: the X11 one unless a test installed another factory.
+GlobalShortcut *createGlobalShortcut(QObject *parent);
+// Installs a factory; an empty one restores the X11 one.
+void setGlobalShortcutFactory(GlobalShortcutFactory fnFactory);
+
+} // namespace platform
