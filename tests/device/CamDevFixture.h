@@ -1,0 +1,72 @@
+#pragma once
+
+#include "CamSimBus.h"
+#include "CamSimModule.h"
+#include "FakeTime.h"
+#include "device/CamDevCtrl.h"
+#include "foundation/ConfigFileRW.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// A device link on simulated modules with fake time. Modules are added before open().
+class CamDevFixture : public ::testing::Test
+{
+protected:
+    CamDevFixture() : sleeper(&clock) {}
+
+    ~CamDevFixture() override
+    {
+        link.reset(); // stops loops and closes before the bus goes
+    }
+
+    camsim::CamSimModule &addModule(const QByteArray &serial)
+    {
+        modules.push_back(std::make_unique<camsim::CamSimModule>(serial));
+        bus.addModule(modules.back().get());
+        return *modules.back();
+    }
+
+    CamDevCtrl &createLink()
+    {
+        link = std::make_unique<CamDevCtrl>(&config);
+        QObject::connect(link.get(), &CamDevCtrl::sigSetFWVersion,
+                         [this](const QString &v, int n) { config.setDeviceVersion(n, v); });
+        return *link;
+    }
+
+    // Discovery and command mode, as the controller does it at connection.
+    CamDevCtrl &open()
+    {
+        createLink();
+        link->GetNumberOfCameraDevices();
+        link->UpdateCameraInfo();
+        link->openDevices();
+        return *link;
+    }
+
+    // Runs the event loop until pred holds; false after a generous real-time guard.
+    static bool waitFor(const std::function<bool()> &pred, int guardMs = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!pred()) {
+            if (t.elapsed() > guardMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
+    }
+
+    testsupport::FakeClock clock;
+    testsupport::FakeSleeper sleeper;
+    ConfigFileRW config;
+    camsim::CamSimBus bus;
+    std::vector<std::unique_ptr<camsim::CamSimModule>> modules;
+    std::unique_ptr<CamDevCtrl> link;
+};
