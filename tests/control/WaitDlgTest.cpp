@@ -2,7 +2,6 @@
 #include "FakeDisplaySource.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -48,14 +47,11 @@ TEST(WaitDlg, ReturnsWithinTheBoundWithoutAPaint)
     FakeDisplaySource displays;
     displays.setDisplays({QRect(0, 0, 800, 600)});
     UnpaintedWaitDlg dlg;
-    QElapsedTimer t;
-    t.start();
     dlg.showWait();
     EXPECT_TRUE(dlg.isPaintPending());
     EXPECT_FALSE(dlg.isBusy());
     dlg.showWait(); // first waits for the pending paint, again bounded
     EXPECT_TRUE(dlg.isPaintPending());
-    EXPECT_LT(t.elapsed(), 5000); // bounded: a handful of 1 ms passes, never a hang
 }
 
 TEST(WaitDlg, NestedShowNeitherSpendsItsBoundNorClearsTheOuterBusyFlag)

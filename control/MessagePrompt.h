@@ -1,0 +1,18 @@
+#pragma once
+
+class QMessageBox;
+
+// Runs the controller's modal message boxes. The default shows the box; tests install one
+// that answers at once, so nothing blocks.
+class MessagePrompt
+{
+public:
+    virtual ~MessagePrompt() = default;
+    // Runs the box modally and returns its exec result.
+    virtual int exec(QMessageBox *box) = 0;
+};
+
+// The prompt in force.
+MessagePrompt &messagePrompt();
+// Installs a prompt (not owned); nullptr restores the one that shows the box.
+void setMessagePrompt(MessagePrompt *prompt);

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "control/ControllerStates.h"
+#include "control/DisplayInfo.h"
+#include "control/TouchFramePipeline.h"
+#include "platform/notify/DeviceNotifier.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+class CalibDlg;
+class CamDevCtrl;
+class ConfigFileRW;
+class LanguageData;
+class QMessageBox;
+class QTimer;
+class WaitDlg;
+
+// The application core behind the hidden main window: connects to the camera modules and
+// follows their arrival and removal, maps modules to displays, and runs the system,
+// calibration and activity state machines. Every change of activity stops the receive
+// threads first and restarts them in the new activity. GUI thread only; the one entry from
+// a receive thread is the touch callback into the embedded touch pipeline.
+class skylomaincontrol : public QObject
+{
+    Q_OBJECT
+
+public:
+    skylomaincontrol(ConfigFileRW *dataMgr, LanguageData *langData);
+    ~skylomaincontrol() override;
+
+    bool systemStateChange(SYSTEM_STATE e, int nDev);
+    void systemStateCalbrationChange(int nDev, CALIBRATION_STATE e);
+
+    void StopDevice();
+    void closeAllDevices();
+    void connectDevices(unsigned short n);
+    void reopenDevicesAfterSwap();
+    void GetMonitorInf();
+    void startAlignmentView(int nDev);
+    void returnToAnalysis();
+    void setPenMode();
+    void setLaserMode();
+    void applyTouchSettings();
+    void resetTracking(int nDevNum);
+    void setHandleEventData(platform::WindowHandle target, bool bIntel);
+    void NotifyWait(bool show);
+    int showMessageBox(QString text);
+    void closeMessageBox();
+    void sendMask(unsigned char *mask, int len);
+
+    unsigned short getNumberOfCameraDevices();
+    bool isConnected() const;
+    QString getDeviceName() const;
+    int getConnectedDeviceType() const;
+    bool isDeviceCalibrated(int displayMode) const;
+    bool isCalibrationNeeded() const { return m_bCalibrationNeeded; }
+    void setCalibrationNeeded(bool needed) { m_bCalibrationNeeded = needed; }
+    THREAD_STATE getThreadState() const { return m_eThreadState; }
+
+    // Calibration sequencing; not reached yet.
+    void startAutoCalibration();
+    void startManualCalibration();
+    void createCalibDlg(bool create);
+
+    // For the main window and for tests.
+    SYSTEM_STATE getSystemState() const { return m_eSystemState; }
+    CALIBRATION_STATE getCalibrationState() const { return m_eCalibrationState; }
+    bool getConnectionStatus() const { return m_bConnectionStatus; }
+    int getDeviceType(int nDevNum) const;
+    int getFwRevision() const { return m_nFwRevision; }
+    platform::WindowHandle partnerWindow() const { return m_hPartnerWnd; }
+    const DisplayInfo *displayInfo(int nDevNum) const;
+    CamDevCtrl *camDevCtrl() const { return m_psCamDevCtrl; }
+    TouchFramePipeline &touchPipeline() { return m_sTouch; }
+    WaitDlg *waitDlg() const { return m_psWaitDlg; }
+    // A message box, the wait overlay or a sequence around them is running: whoever would
+    // delete the controller now waits until this is false.
+    bool isBusy() const { return m_nModalDepth > 0 || m_nStateDepth > 0; }
+
+    // The calibration window; the main window also reads and clears it.
+    CalibDlg *m_psCalibDlg = nullptr;
+
+public slots:
+    void threadStateChange(int nDevNum, int eNextState);
+    void FirmwareSave_Param();
+    void slotSetFWVersion(QString sVersion, int nDevNum);
+    void slotNewFrameReceived(unsigned char *buf, int size, int nDevNum);
+    void slotReceiveMask(unsigned char *mask, int len);
+    void slotRequestMask(int idx);
+    void slotCamParamSend(int addr, int value);
+    void slotCamParamSendWait(unsigned short gain, unsigned int expo, int nDevNum);
+    void OnTimer();
+
+    // Calibration sequencing; bodies come with it.
+    void slotNewACImageReceived(unsigned char *buf, int size, int nDevNum);
+    void slotACNextStep(int nDevNum);
+    void slotMCNextStep(int *buf, int len, int nDevNum);
+    void slotMCDone();
+    void slotCalibReadyEnd(int nDevNum);
+    void calDlgWorkingDone(int devNum);
+    void slotMCNextStepPointer();
+    void slotMCPrevStepPointer(int nDevNum);
+    void ChangeMCInputPointOrder(float *buf, int size);
+
+signals:
+    void callSaveFirmwareParam();
+    void TrayHide();
+    void TrayUpdateConnect(bool bConnect, bool bMessage, QString sDeviceName);
+    void HideDialogs();
+    void callClose();
+    void resultKeySendToPJStart(bool bWait);
+    void updateAlignImage(QImage sImage, int nDevNum);
+    void callAutoCalibrationStop(int nDevNum);
+    void callChangeNextThreadState(int nDevNum, int eNextState);
+    void sigReceiveMask(unsigned char *mask, int len);
+
+private:
+    void connectDeviceSignals(bool bConnect);
+    void initDeviceCheck();
+    void suspendDeviceCheck(SYSTEM_STATE e);
+    void connectionTail();
+    void displayChange();
+    void startCalibration(SYSTEM_STATE e, int nDev);
+    void forgetModule(int nDevNum);
+    void copySerialsToSettings();
+    void releaseContacts();
+    void hideCalibDlg();
+    int imageReverse() const;
+    int displayMode() const;
+    // Events that come while a message box or the wait overlay runs its own event loop wait
+    // until the sequence that opened it has returned.
+    void enterModal() { ++m_nModalDepth; }
+    void leaveModal();
+    void runDeferred();
+    // Marks a sequence that a deferred event must not interrupt; runs them when it ends.
+    class Sequence
+    {
+    public:
+        explicit Sequence(skylomaincontrol *owner) : m_pOwner(owner) { ++m_pOwner->m_nStateDepth; }
+        ~Sequence()
+        {
+            --m_pOwner->m_nStateDepth;
+            m_pOwner->runDeferred();
+        }
+        Sequence(const Sequence &) = delete;
+        Sequence &operator=(const Sequence &) = delete;
+
+    private:
+        skylomaincontrol *m_pOwner;
+    };
+
+    int m_nACImageId = 0;
+    QTimer *m_psTimer = nullptr;
+    CamDevCtrl *m_psCamDevCtrl = nullptr;
+    ConfigFileRW *m_psDataMgr = nullptr;
+    LanguageData *m_psLangData = nullptr;
+    QMessageBox *m_psMessageBox = nullptr;
+    SYSTEM_STATE m_eSystemState = esysIDLE_SYS;
+    CALIBRATION_STATE m_eCalibrationState = ecsIDLE_CALIBRATION;
+    bool m_bCalibCanceled = false;
+    THREAD_STATE m_eThreadState = etaNULL;
+    // The touch pipeline with the input injector it drives.
+    TouchFramePipeline m_sTouch;
+    platform::DeviceNotifyHandle m_hDevNotify = 0;
+    platform::WindowHandle m_hPartnerWnd = 0;
+    bool m_bConnectionStatus = false;
+    int m_nDeviceType[2] = {0, 0};
+    int m_nFwRevision = 10;
+    QDateTime m_dtStepTime;
+    int m_nCalibResult[2] = {0, 0};
+    bool m_bCalibrationNeeded = false;
+    bool m_bWindows8Touch = false;
+    DisplayInfo *m_psDisplayInfo = nullptr;
+    int m_nDisplayInfoCount = 0;
+    WaitDlg *m_psWaitDlg = nullptr;
+
+    // The live view's RGB frame, reused for every frame.
+    QByteArray m_baAlignRgb;
+
+    int m_nModalDepth = 0;
+    int m_nStateDepth = 0;
+    bool m_bRunningDeferred = false;
+    QVector<QPair<SYSTEM_STATE, int>> m_sDeferred;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "control/MessagePrompt.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+// Answers every message box at once and remembers what it showed. Installs itself while it
+// lives. whileOpen runs once, as if something happened while the next box was up.
+class ScriptedMessagePrompt : public MessagePrompt
+{
+public:
+    struct Shown
+    {
+        QString title;
+        QString text;
+        QString button;
+    };
+
+    ScriptedMessagePrompt() { setMessagePrompt(this); }
+    ~ScriptedMessagePrompt() override { setMessagePrompt(nullptr); }
+
+    int exec(QMessageBox *box) override
+    {
+        QAbstractButton *ok = box->button(QMessageBox::Ok);
+        m_shown.append({box->windowTitle(), box->text(), ok ? ok->text() : QString()});
+        if (m_whileOpen) {
+            const std::function<void()> f = m_whileOpen;
+            m_whileOpen = nullptr;
+            f();
+        }
+        return m_nAnswer;
+    }
+
+    QVector<Shown> m_shown;
+    std::function<void()> m_whileOpen;
+    int m_nAnswer = QMessageBox::Ok;
+};
