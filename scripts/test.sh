@@ -10,10 +10,6 @@ bash "$root/scripts/build.sh" build-test -DPLENVAR_WERROR=ON
 bash "$root/scripts/build.sh" build-asan -DPLENVAR_WERROR=ON -DPLENVAR_SANITIZE=ON -DPLENVAR_BUILD_BENCH=OFF
 
 status=0
-for dir in build-test build-asan; do
-  echo "== tests in $dir"
-  ctest --test-dir "$root/$dir" --output-on-failure --parallel "$jobs" --timeout 600 || status=1
-done
 
 # The libFuzzer targets: a clang build with the sanitizers, each run for a bounded time.
 echo "== fuzzing in build-fuzz"
@@ -26,4 +22,9 @@ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   timeout 180 "$root/build-fuzz/fuzz/cam_packet_fuzz" -max_total_time=60 -print_final_stats=1 \
   -artifact_prefix="$root/build-fuzz/" "$corpus" || status=1
 rm -rf "$corpus"
+
+for dir in build-test build-asan; do
+  echo "== tests in $dir"
+  ctest --test-dir "$root/$dir" --output-on-failure --parallel "$jobs" --timeout 600 || status=1
+done
 exit $status
