@@ -8,6 +8,6 @@
 struct DeviceRecord
 {
     bool connected = false;
-    QString firmwareVersion;             // "%d.%02d" from the module's version report
-    std::array<char, 16> serial = {};    // at most 16 bytes, not necessarily zero-terminated
+    QString firmwareVersion;          // "%d.%02d" from the module's version report
+    std::array<char, 16> serial = {}; // at most 16 bytes, not necessarily zero-terminated
 };

@@ -30,8 +30,7 @@ void readGroup(QSettings &s, const char *group, const char *keyFormat, std::arra
     s.endGroup();
 }
 
-template <size_t N>
-QString entry(const std::array<QString, N> &table, int i)
+template <size_t N> QString entry(const std::array<QString, N> &table, int i)
 {
     return (i >= 0 && static_cast<size_t>(i) < N) ? table[i] : QString();
 }
@@ -68,10 +67,31 @@ void LanguageData::loadLanguageData(int languageId)
     readGroup(idx, "Language", "L%d", languageNames, edition::kLanguageNameCount);
 }
 
-QString LanguageData::getTrayText(int i) const { return entry(trayTexts, i); }
-QString LanguageData::getConfigText(int i) const { return entry(configTexts, i); }
-QString LanguageData::getCalibText(int i) const { return entry(calibWindowTexts, i); }
-QString LanguageData::getMessageText(int i) const { return entry(messageTexts, i); }
-QString LanguageData::getLanguageName(int i) const { return entry(languageNames, i); }
-int LanguageData::getLanguageIndex() const { return currentLanguage; }
-bool LanguageData::isRightToLeft() const { return currentLanguage == 0 || currentLanguage == 7; }
+QString LanguageData::getTrayText(int i) const
+{
+    return entry(trayTexts, i);
+}
+QString LanguageData::getConfigText(int i) const
+{
+    return entry(configTexts, i);
+}
+QString LanguageData::getCalibText(int i) const
+{
+    return entry(calibWindowTexts, i);
+}
+QString LanguageData::getMessageText(int i) const
+{
+    return entry(messageTexts, i);
+}
+QString LanguageData::getLanguageName(int i) const
+{
+    return entry(languageNames, i);
+}
+int LanguageData::getLanguageIndex() const
+{
+    return currentLanguage;
+}
+bool LanguageData::isRightToLeft() const
+{
+    return currentLanguage == 0 || currentLanguage == 7;
+}

@@ -1,6 +1,6 @@
+#include "foundation/ConfigFileRW.h"
 #include "FakeDisplaySource.h"
 #include "TempDataFolder.h"
-#include "foundation/ConfigFileRW.h"
 
 #include <QFile>
 #include <QSettings>
@@ -70,8 +70,9 @@ TEST_F(ConfigFileRWTest, PartialAndGarbageFiles)
         EXPECT_FALSE(store.getStartProgram());
         EXPECT_EQ(store.getLanguageID(), 0);
     }
-    m_folder.writeFile("config.ini", "[Device]\nCount=7\n[Configuration]\nStart_Program=5\nLanguageID=x\nPenSelect=1\n"
-                                     "Pen_Touch_Mode=1\n");
+    m_folder.writeFile("config.ini",
+                       "[Device]\nCount=7\n[Configuration]\nStart_Program=5\nLanguageID=x\nPenSelect=1\n"
+                       "Pen_Touch_Mode=1\n");
     m_folder.writeFile("param.ini", "\xEF\xBB\xBF[Configuration]\nLensSelect=0\nCheckCeiling=0\nCheckRear=3\n"
                                     "Monitor=abc\nSerialNumber2=ZZ\n");
     ConfigFileRW store;
@@ -172,8 +173,12 @@ TEST_F(ConfigFileRWTest, SwapCheckTable)
         bool swapped;
     };
     const Case cases[] = {
-        {"A", "B", "B", "A", true},  {"A", "B", "A", "B", false}, {"", "", "B", "A", false},
-        {"A", "B", "B", "B", false}, {"A", "B", "B", "C", false}, {"A", "A", "A", "A", false},
+        {"A", "B", "B", "A", true},
+        {"A", "B", "A", "B", false},
+        {"", "", "B", "A", false},
+        {"A", "B", "B", "B", false},
+        {"A", "B", "B", "C", false},
+        {"A", "A", "A", "A", false},
         {"0123456789ABCDEF", "0123456789ABCDEX", "0123456789ABCDEX", "0123456789ABCDEF", true},
     };
     for (const Case &c : cases) {

@@ -26,8 +26,9 @@ TEST_F(LanguageDataTest, LanguageIdsPickTheirRows)
         const char *l1Tray; // T1 is never empty, so any loaded file shows
     };
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    const Case cases[] = {{1, 0, true, nullptr}, {7, 6, false, "Configuration"}, {8, 7, true, nullptr},
-                          {11, 10, false, nullptr}, {23, 22, false, nullptr}, {24, 6, false, "Configuration"},
+    const Case cases[] = {{1, 0, true, nullptr},           {7, 6, false, "Configuration"},
+                          {8, 7, true, nullptr},           {11, 10, false, nullptr},
+                          {23, 22, false, nullptr},        {24, 6, false, "Configuration"},
                           {-3, 6, false, "Configuration"}, {0, 6, false, "Configuration"}};
     for (const Case &c : cases) {
         m_data.loadLanguageData(c.id);

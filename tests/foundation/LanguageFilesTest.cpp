@@ -79,8 +79,8 @@ QStringList keysOf(const char *prefix, int count)
 
 TEST(LanguageFiles, EveryLanguageHoldsAllTextsInBothReaders)
 {
-    const QStringList groupOrder = {"TRAY ICON MENU", "CONFIGURATION", "CALIBRATION WINDOW", "MESSAGEBOX",
-                                    "AutoUpdate", "ConnectionCheck"};
+    const QStringList groupOrder = {"TRAY ICON MENU", "CONFIGURATION", "CALIBRATION WINDOW",
+                                    "MESSAGEBOX",     "AutoUpdate",    "ConnectionCheck"};
     const QStringList keyLists[4] = {keysOf("T", 11), keysOf("C", 38), keysOf("CW", 5), keysOf("M", 21)};
     for (int index = 0; index < LanguageTable::kCount; ++index) {
         const QString code = LanguageTable::row(index).code;
@@ -88,7 +88,8 @@ TEST(LanguageFiles, EveryLanguageHoldsAllTextsInBothReaders)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << code.toStdString();
         QVector<Group> groups;
         QString error;
-        ASSERT_TRUE(parsePlain(file.readAll(), groups, error)) << code.toStdString() << ": " << error.toStdString();
+        ASSERT_TRUE(parsePlain(file.readAll(), groups, error))
+            << code.toStdString() << ": " << error.toStdString();
         ASSERT_EQ(groups.size(), groupOrder.size()) << code.toStdString();
         for (int g = 0; g < groupOrder.size(); ++g)
             EXPECT_EQ(groups[g].name, groupOrder[g]) << code.toStdString();
@@ -113,10 +114,10 @@ TEST(LanguageFiles, EveryLanguageHoldsAllTextsInBothReaders)
 
 TEST(LanguageFiles, IndexFileHoldsTheOwnNames)
 {
-    const char *names[23] = {"العربية", "Български", "简体中文", "繁體中文", "Čeština", "Dansk",
-                             "English", "فارسی",     "Suomi",   "Français", "Deutsch", "Indonesia",
-                             "Italiano", "日本語",   "한국어",  "Lietuvos", "Norsk",   "Polski",
-                             "Português", "Română",  "Pусский", "Español", "Svenska"};
+    const char *names[23] = {"العربية",   "Български", "简体中文", "繁體中文", "Čeština", "Dansk",
+                             "English",   "فارسی",     "Suomi",    "Français", "Deutsch", "Indonesia",
+                             "Italiano",  "日本語",    "한국어",   "Lietuvos", "Norsk",   "Polski",
+                             "Português", "Română",    "Pусский",  "Español",  "Svenska"};
     QFile file(":/Language/l_Idx");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QVector<Group> groups;
@@ -136,9 +137,17 @@ TEST(LanguageFiles, EnglishTextsAreExact)
 {
     LanguageData data;
     data.loadLanguageData(7);
-    const char *tray[11] = {"Configuration", "Alignment View", "Auto Calibration", "Manual Calibration",
-                            "Pen Mode", "Finger Touch Mode", "Run Velmora-Pen", "Virtual Keyboard",
-                            "About Plenvar", "Exit", "Close"};
+    const char *tray[11] = {"Configuration",
+                            "Alignment View",
+                            "Auto Calibration",
+                            "Manual Calibration",
+                            "Pen Mode",
+                            "Finger Touch Mode",
+                            "Run Velmora-Pen",
+                            "Virtual Keyboard",
+                            "About Plenvar",
+                            "Exit",
+                            "Close"};
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(data.getTrayText(i), tray[i]);
     EXPECT_EQ(data.getConfigText(0), "Plenvar Configuration");
@@ -147,6 +156,7 @@ TEST(LanguageFiles, EnglishTextsAreExact)
     EXPECT_EQ(data.getCalibText(1), "Click the center of calibration mark with Plenvar pen until when next "
                                     "calibration mark appears.");
     EXPECT_EQ(data.getMessageText(3), "Resolution has been changed. Run the calibaration.");
-    EXPECT_EQ(data.getMessageText(8), QString::fromUtf8("※ Click 'Alignment view' then Alignment view will be displayed."));
+    EXPECT_EQ(data.getMessageText(8),
+              QString::fromUtf8("※ Click 'Alignment view' then Alignment view will be displayed."));
     EXPECT_EQ(data.getMessageText(20), "This function will be activated after restarting.");
 }

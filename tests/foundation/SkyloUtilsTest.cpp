@@ -1,6 +1,6 @@
+#include "foundation/SkyloUtils.h"
 #include "FakeDisplaySource.h"
 #include "FakeTime.h"
-#include "foundation/SkyloUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,8 @@ TEST(SkyloUtilsDisplays, SortedByLeftEdgeWithStableTies)
     displays.setDisplays({QRect(1920, 0, 1280, 800), QRect(0, 0, 1920, 1080), QRect(-1024, 100, 1024, 768)});
     QList<QRect> all;
     SkyloUtils::getWindowRectAll(all);
-    EXPECT_EQ(all, (QList<QRect>{QRect(-1024, 100, 1024, 768), QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 800)}));
+    EXPECT_EQ(all, (QList<QRect>{QRect(-1024, 100, 1024, 768), QRect(0, 0, 1920, 1080),
+                                 QRect(1920, 0, 1280, 800)}));
     QRect two[2];
     SkyloUtils::getWindowRect(two);
     EXPECT_EQ(two[0], QRect(-1024, 100, 1024, 768));
@@ -97,7 +98,7 @@ TEST(SkyloUtilsGeometry, MarkerSizesAndMargins)
         double margin;
     };
     const Case cases[] = {
-        {1280, 800, 50, 40, 70.0},   {1920, 1080, 75, 60, 105.0}, {1024, 768, 48, 38, 58.0},
+        {1280, 800, 50, 40, 70.0},   {1920, 1080, 75, 60, 105.0},   {1024, 768, 48, 38, 58.0},
         {1920, 1200, 75, 60, 105.0}, {1366, 768, 53, 43, 74.34375}, {1280, 720, 50, 40, 60.0},
     };
     for (const Case &c : cases) {

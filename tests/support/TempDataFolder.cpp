@@ -8,7 +8,8 @@
 namespace testsupport {
 
 TempDataFolder::TempDataFolder()
-    : m_previous(qgetenv(platform::kDataFolderEnv)), m_hadPrevious(qEnvironmentVariableIsSet(platform::kDataFolderEnv))
+    : m_previous(qgetenv(platform::kDataFolderEnv)),
+      m_hadPrevious(qEnvironmentVariableIsSet(platform::kDataFolderEnv))
 {
     qputenv(platform::kDataFolderEnv, m_dir.path().toLocal8Bit());
 }
