@@ -1,19 +1,22 @@
-#include "foundation/ConfigFileRW.h"
-#include "foundation/Edition.h"
-#include "foundation/LanguageData.h"
+#include "app/ProgramStart.h"
+#include "app/SingleApplication.h"
+#include "app/Skylo.h"
 
-#include <QApplication>
 #include <QDebug>
+#include <QThread>
 
-// The application shell (tray icon, main window, controller) is not in place yet: the
-// program loads its settings and texts and ends.
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationVersion("2.0.0.7");
-    ConfigFileRW settings;
-    LanguageData language;
-    language.loadLanguageData(settings.getLanguageID());
-    qDebug() << "main()" << edition::kProductTitle << "language" << language.getLanguageIndex();
-    return 0;
+    SingleApplication app(argc, argv);
+    qDebug() << "QThread::idealThreadCount =" << QThread::idealThreadCount();
+    QApplication::setApplicationVersion(QStringLiteral("2.0.0.7"));
+
+    ProgramStartHooks hooks;
+    hooks.fnLock = [&app] { return app.lock(); };
+    hooks.fnWindowBuilt = [&app](Skylo &window) {
+        QObject::connect(&app, &SingleApplication::eventData, &window, &Skylo::handleEventData);
+        QObject::connect(&app, &SingleApplication::keyActionSend, &window, &Skylo::keyActionReception);
+        QObject::connect(&app, &SingleApplication::callClose, &window, &Skylo::callClose);
+    };
+    return runProgram(app, hooks);
 }

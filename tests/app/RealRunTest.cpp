@@ -1,0 +1,169 @@
+// The built program for real: on a virtual X display with a notification area, against the
+// simulated module behind the real libusb, ended by the end of the session.
+#include "CamSimModule.h"
+#include "CamSimUmockdev.h"
+#include "XTrayHost.h"
+#include "device/CamRecords.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Xvfb on a display number it picks itself and reports.
+class VirtualDisplay
+{
+public:
+    bool start()
+    {
+        const QString sXvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (sXvfb.isEmpty())
+            return false;
+        QProcessEnvironment sEnv = QProcessEnvironment::systemEnvironment();
+        sEnv.remove(QStringLiteral("LD_PRELOAD")); // the X server needs no simulated devices
+        m_sProcess.setProcessEnvironment(sEnv);
+        m_sProcess.setProcessChannelMode(QProcess::SeparateChannels);
+        m_sProcess.start(sXvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                 QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                                 QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QElapsedTimer sTimer;
+        sTimer.start();
+        while (!m_sProcess.canReadLine() && m_sProcess.state() != QProcess::NotRunning &&
+               sTimer.elapsed() < 5000)
+            m_sProcess.waitForReadyRead(100);
+        bool bNumber = false;
+        const int nDisplay = m_sProcess.readLine().trimmed().toInt(&bNumber);
+        if (!bNumber)
+            return false;
+        m_sName = ":" + QByteArray::number(nDisplay);
+        return true;
+    }
+    ~VirtualDisplay()
+    {
+        m_sProcess.terminate();
+        if (!m_sProcess.waitForFinished(2000))
+            m_sProcess.kill();
+        m_sProcess.waitForFinished(1000);
+    }
+    QByteArray name() const { return m_sName; }
+
+private:
+    QProcess m_sProcess;
+    QByteArray m_sName;
+};
+
+bool waitUntil(const std::function<bool()> &fnDone, int nMs)
+{
+    QElapsedTimer sTimer;
+    sTimer.start();
+    while (!fnDone()) {
+        if (sTimer.elapsed() > nMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+TEST(RealRunTest, StartsDocksConnectsAndEndsWithTheSession)
+{
+    camsim::CamSimModule sModule("SIM-REAL-1"); // calibrated for the whole display
+    tEEPROM sEeprom;
+    sEeprom.window_width = 1280;
+    sEeprom.window_height = 800;
+    sModule.setEeprom(sEeprom);
+    camsim::CamSimUmockdev sHost; // the testbed, before the check that looks for it
+    if (!camsim::CamSimUmockdev::available())
+        GTEST_SKIP() << "not run under umockdev-wrapper";
+    VirtualDisplay sDisplay;
+    if (!sDisplay.start())
+        GTEST_SKIP() << "no Xvfb";
+    XTrayHost sTray(sDisplay.name());
+    ASSERT_TRUE(sTray.isReady());
+
+    sHost.addModule(&sModule);
+
+    QTemporaryDir sTemp;
+    const QString sData = sTemp.filePath(QStringLiteral("data"));
+    const QString sLockSpace = sTemp.filePath(QStringLiteral("tmp"));
+    const QString sRuntime = sTemp.filePath(QStringLiteral("xdg"));
+    for (const QString &sFolder : {sData, sLockSpace, sRuntime})
+        ASSERT_TRUE(QDir().mkpath(sFolder));
+    QFile::setPermissions(sRuntime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QProcessEnvironment sEnv = QProcessEnvironment::systemEnvironment();
+    sEnv.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(sDisplay.name()));
+    sEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    sEnv.insert(QStringLiteral("PLENVAR_DATA_DIR"), sData);
+    sEnv.insert(QStringLiteral("TMPDIR"), sLockSpace); // the lock's key space of this run
+    sEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), sRuntime);
+    sEnv.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+
+    // An instance killed earlier left its lock behind; the program must start all the same.
+    {
+        QProcess sCrashed;
+        sCrashed.setProcessEnvironment(sEnv);
+        sCrashed.start(QStringLiteral(SHELL_LOCK_HELPER),
+                       {QStringLiteral("Plenvar Driver"), QStringLiteral("hold")});
+        ASSERT_TRUE(sCrashed.waitForReadyRead(5000));
+        ASSERT_EQ(sCrashed.readLine().trimmed(), "0");
+        sCrashed.kill();
+        sCrashed.waitForFinished(2000);
+    }
+
+    QProcess sProgram;
+    sProgram.setProcessEnvironment(sEnv);
+    sProgram.setProcessChannelMode(QProcess::MergedChannels);
+    sProgram.start(QStringLiteral(PLENVAR_DRIVER), QStringList());
+    ASSERT_TRUE(sProgram.waitForStarted(5000));
+    QByteArray sLog;
+    auto readLog = [&] {
+        sProgram.waitForReadyRead(20);
+        sLog += sProgram.readAll();
+        sTray.poll();
+    };
+    const QByteArray sConnected = "SkyloTray::updateConnect(): true true";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            readLog();
+            return (sLog.contains(sConnected) && sTray.dockedIcon() != 0) ||
+                   sProgram.state() != QProcess::Running;
+        },
+        12000));
+    EXPECT_TRUE(sLog.contains("Skylo::initialStart() - 1"));
+    EXPECT_FALSE(sLog.contains("already"));
+    EXPECT_TRUE(sLog.contains(sConnected)) << sLog.right(3000).constData();
+    EXPECT_NE(sTray.dockedIcon(), 0u);
+    EXPECT_TRUE(sModule.tracking());
+
+    sProgram.terminate(); // SIGTERM: the session ends
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            readLog();
+            return sProgram.state() == QProcess::NotRunning;
+        },
+        8000));
+    sLog += sProgram.readAll();
+    EXPECT_EQ(sProgram.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sProgram.exitCode(), 0);
+    EXPECT_TRUE(sLog.contains("WM_ENDSESSION: after callClose()")) << sLog.right(3000).constData();
+    QSettings sConfig(sData + QStringLiteral("/VELMORA/Plenvar Driver/config.ini"), QSettings::IniFormat);
+    EXPECT_EQ(sConfig.value(QStringLiteral("Device/Count")).toString(), QStringLiteral("0"));
+    EXPECT_EQ(sModule.transferMode(), 0);
+    if (sProgram.state() != QProcess::NotRunning) {
+        sProgram.kill();
+        sProgram.waitForFinished(2000);
+    }
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "CamSimBus.h"
+#include "CamSimModule.h"
+#include "FakeDisplaySource.h"
+#include "FakeTime.h"
+#include "RecordingInputPorts.h"
+#include "TempDataFolder.h"
+#include "app/PartnerWindowSearch.h"
+#include "app/Skylo.h"
+#include "platform/notify/FakeDeviceNotifier.h"
+#include "platform/shell/FakeGlobalShortcut.h"
+#include "platform/shell/FakeKeyboardHook.h"
+#include "platform/shell/RecordingTrayBalloons.h"
+#include "tests/control/ScriptedMessagePrompt.h"
+
+#include <QByteArray>
+#include <QPair>
+#include <QPointer>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+// Answers the partner-window search from a table and records every try.
+class TableWindowFinder : public partner::WindowFinder
+{
+public:
+    TableWindowFinder() { partner::setWindowFinder(this); }
+    ~TableWindowFinder() override { partner::setWindowFinder(nullptr); }
+
+    platform::WindowHandle findWindow(const char *pClassName, const char *pTitle) override
+    {
+        const QPair<QByteArray, QByteArray> sKey(pClassName, pTitle);
+        m_sTries.append(sKey);
+        return m_sWindows.value(sKey, 0);
+    }
+
+    QMap<QPair<QByteArray, QByteArray>, platform::WindowHandle> m_sWindows;
+    QVector<QPair<QByteArray, QByteArray>> m_sTries;
+};
+
+// The main window on simulated camera modules, with fake time, displays, ports, hook
+// library, hot key, balloons and message boxes; a shared log keeps the order of teardown.
+class SkyloFixture : public ::testing::Test
+{
+protected:
+    SkyloFixture();
+    ~SkyloFixture() override;
+
+    camsim::CamSimModule &addModule(const QByteArray &serial, bool calibrated = true);
+    Skylo &create();
+    // create() and initialStart().
+    Skylo &start();
+    // The interface path the device-notification port gives module interface nInterface.
+    static QString cameraInterface(int nInterface);
+    int storedModuleCount() const;
+
+    testsupport::TempDataFolder folder;
+    testsupport::FakeClock clock;
+    testsupport::FakeSleeper sleeper{&clock};
+    testsupport::FakeDisplaySource displays;
+    platform::FakeDeviceNotifier notifier;
+    testsupport::RecordingTouchPort touchPort;
+    testsupport::RecordingMousePort mousePort;
+    testsupport::RecordingWindowPort windowPort;
+    ScriptedMessagePrompt prompt;
+    platform::RecordingTrayBalloons balloons;
+    TableWindowFinder finder;
+    camsim::CamSimBus bus;
+    std::vector<std::unique_ptr<camsim::CamSimModule>> modules;
+
+    // What the main window got from the factories.
+    platform::FakeKeyboardHook *hook = nullptr;
+    bool hookPresent = true;
+    QPointer<platform::FakeGlobalShortcut> shortcut;
+    QStringList log;
+
+    std::unique_ptr<Skylo> window;
+};
