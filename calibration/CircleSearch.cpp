@@ -33,7 +33,35 @@ CircleLimits circleLimitsForWindow(int width, int height)
     return {2 * rho * 0.95, 2 * rho * 1.15, kPi * rho * rho * 0.9, kPi * rho * rho * 1.1};
 }
 
-void recogCircularPattern(const cv::Mat &image, int threshold, PointLists &candidates, PointLists &shifts)
+std::vector<CameraContour> findCameraContours(const cv::Mat &image, int threshold)
+{
+    std::vector<CameraContour> result;
+    if (!isCameraImage(image))
+        return result;
+    cv::Mat binary;
+    cv::threshold(image(cv::Rect(0, 0, kImageWidth, kImageHeight)), binary, threshold, 255,
+                  cv::THRESH_BINARY);
+    std::vector<std::vector<cv::Point>> contours;
+    std::vector<cv::Vec4i> hierarchy;
+    cv::findContours(binary, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_SIMPLE);
+    for (auto &contour : contours) {
+        const cv::Rect box = cv::boundingRect(contour);
+        if (box.width < 24 || box.width > 160 || box.height < 24 || box.height > 160)
+            continue;
+        const double area = cv::contourArea(contour);
+        if (area < 200 || area > 20000)
+            continue;
+        CameraContour c;
+        if (!getContourCenter(contour, c.cx, c.cy))
+            continue;
+        c.points = std::move(contour);
+        result.push_back(std::move(c));
+    }
+    return result;
+}
+
+void recogCircularPattern(const cv::Mat &image, int threshold, PointLists &candidates, PointLists &shifts,
+                          const CameraContourSet *found)
 {
     qDebug() << "recogCircularPattern: thr =" << threshold;
     if (!isCameraImage(image))
@@ -44,28 +72,19 @@ void recogCircularPattern(const cv::Mat &image, int threshold, PointLists &candi
     // The limits follow the window of this run, so a later run on another display still fits.
     const CircleLimits limits = circleLimitsForWindow(width, height);
 
-    cv::Mat binary;
-    cv::threshold(image(cv::Rect(0, 0, kImageWidth, kImageHeight)), binary, threshold, 255,
-                  cv::THRESH_BINARY);
-    std::vector<std::vector<cv::Point>> contours;
-    std::vector<cv::Vec4i> hierarchy;
-    cv::findContours(binary, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_SIMPLE);
+    const bool useFound = found && found->ready && found->threshold == threshold;
+    std::vector<CameraContour> own;
+    if (!useFound)
+        own = findCameraContours(image, threshold);
+    const std::vector<CameraContour> &contours = useFound ? found->contours : own;
 
     const int count = std::min(CalibPointCount[0], kMaxCalibPoints);
-    for (const auto &contour : contours) {
-        const cv::Rect box = cv::boundingRect(contour);
-        if (box.width < 24 || box.width > 160 || box.height < 24 || box.height > 160)
-            continue;
-        const double area = cv::contourArea(contour);
-        if (area < 200 || area > 20000)
-            continue;
-        double cx, cy;
-        if (!getContourCenter(contour, cx, cy))
-            continue;
+    for (const CameraContour &contour : contours) {
+        const double cx = contour.cx, cy = contour.cy;
         double sx, sy;
         cameraToScreenByMarkers(cx, cy, sx, sy);
 
-        const std::vector<cv::Point> outline = outlineOnScreen(contour);
+        const std::vector<cv::Point> outline = outlineOnScreen(contour.points);
         if (outline.empty())
             continue;
         const cv::Rect sbox = cv::boundingRect(outline);
@@ -100,13 +119,17 @@ void recogCircularPattern(const cv::Mat &image, int threshold, PointLists &candi
 }
 
 void findCircleCenters(const cv::Mat &image, std::array<QPointF, 25> &centers,
-                       std::array<QPointF, 25> &shifts)
+                       std::array<QPointF, 25> &shifts, const std::vector<int> *thresholdList,
+                       const CameraContourSets *found)
 {
-    std::vector<int> thresholds;
-    makeThresholdList(image, thresholds);
+    std::vector<int> ownList;
+    if (!thresholdList)
+        makeThresholdList(image, ownList);
+    const std::vector<int> &thresholds = thresholdList ? *thresholdList : ownList;
     std::vector<PointLists> passCandidates(thresholds.size()), passShifts(thresholds.size());
     const int done = runThresholdPasses(static_cast<int>(thresholds.size()), [&](int i) {
-        recogCircularPattern(image, thresholds[i], passCandidates[i], passShifts[i]);
+        const CameraContourSet *set = found && size_t(i) < found->size() ? &(*found)[size_t(i)] : nullptr;
+        recogCircularPattern(image, thresholds[i], passCandidates[i], passShifts[i], set);
     });
     PointLists candidates, shiftLists;
     for (int i = 0; i < done; ++i) {

@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include <array>
+#include <vector>
 
 namespace calib {
 
@@ -18,12 +19,38 @@ struct CircleLimits
 };
 CircleLimits circleLimitsForWindow(int width, int height);
 
-// One threshold pass: every plausible dark circle, matched to its target and refined, is
-// appended to its candidate list with its shift from the outline's centroid.
-void recogCircularPattern(const cv::Mat &image, int threshold, PointLists &candidates, PointLists &shifts);
+// A camera contour of circle size, with its centroid.
+struct CameraContour
+{
+    std::vector<cv::Point> points;
+    double cx = 0;
+    double cy = 0;
+};
 
-// Circle centres over every threshold of the list.
+// The contours of the image binarised at the threshold that pass the camera-side size test, in
+// the order found. Needs no homography, so it can run before the markers are known.
+std::vector<CameraContour> findCameraContours(const cv::Mat &image, int threshold);
+
+// The camera contours of a threshold list, found ahead of the circle passes; an entry that is
+// not ready is found by its pass.
+struct CameraContourSet
+{
+    int threshold = -1;
+    bool ready = false;
+    std::vector<CameraContour> contours;
+};
+using CameraContourSets = std::vector<CameraContourSet>;
+
+// One threshold pass: every plausible dark circle, matched to its target and refined, is
+// appended to its candidate list with its shift from the outline's centroid. Uses the camera
+// contours found ahead for this threshold when they are ready.
+void recogCircularPattern(const cv::Mat &image, int threshold, PointLists &candidates, PointLists &shifts,
+                          const CameraContourSet *found = nullptr);
+
+// Circle centres over every threshold of the list (or of the given list, with the contours
+// found ahead for it).
 void findCircleCenters(const cv::Mat &image, std::array<QPointF, 25> &centers,
-                       std::array<QPointF, 25> &shifts);
+                       std::array<QPointF, 25> &shifts, const std::vector<int> *thresholdList = nullptr,
+                       const CameraContourSets *found = nullptr);
 
 } // namespace calib

@@ -97,7 +97,8 @@ void detectMarkers(const cv::Mat &image, int threshold, std::vector<Marker> &mar
     }
 }
 
-void findMarkerCenters(const cv::Mat &image, std::array<QPointF, 25> &centers, MarkerLists &lists)
+void findMarkerCenters(const cv::Mat &image, std::array<QPointF, 25> &centers, MarkerLists &lists,
+                       const std::vector<int> *thresholdList, const SideJobs *side)
 {
     auto append = [&lists](const std::vector<Marker> &found) {
         for (const Marker &m : found) {
@@ -109,11 +110,14 @@ void findMarkerCenters(const cv::Mat &image, std::array<QPointF, 25> &centers, M
     detectMarkers(image, -1, found);
     append(found);
 
-    std::vector<int> thresholds;
-    makeThresholdList(image, thresholds);
+    std::vector<int> ownList;
+    if (!thresholdList)
+        makeThresholdList(image, ownList);
+    const std::vector<int> &thresholds = thresholdList ? *thresholdList : ownList;
     std::vector<std::vector<Marker>> passes(thresholds.size());
-    const int done = runThresholdPasses(static_cast<int>(thresholds.size()),
-                                        [&](int i) { detectMarkers(image, thresholds[i], passes[i]); });
+    const int done = runThresholdPasses(
+        static_cast<int>(thresholds.size()), [&](int i) { detectMarkers(image, thresholds[i], passes[i]); },
+        side);
     for (int i = 0; i < done; ++i)
         append(passes[i]);
 

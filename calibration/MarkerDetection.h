@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calibration/ThresholdPasses.h"
+
 #include <QPointF>
 
 #include <opencv2/core.hpp>
@@ -27,6 +29,8 @@ void detectMarkers(const cv::Mat &image, int threshold, std::vector<Marker> &mar
 
 // Marker centres over the unbinarised image and every threshold of the list; a marker seen in
 // several passes contributes one centroid per pass.
-void findMarkerCenters(const cv::Mat &image, std::array<QPointF, 25> &centers, MarkerLists &lists);
+// A given threshold list is used as it is; side jobs may share the threads of the passes.
+void findMarkerCenters(const cv::Mat &image, std::array<QPointF, 25> &centers, MarkerLists &lists,
+                       const std::vector<int> *thresholdList = nullptr, const SideJobs *side = nullptr);
 
 } // namespace calib

@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace calib {
 
@@ -178,29 +179,65 @@ std::vector<cv::Point> outlineOnScreen(const std::vector<cv::Point> &contour)
     return screenOutline;
 }
 
+namespace {
+
+struct RefinedMarker
+{
+    bool hasCentre = false;
+    double cx = 0, cy = 0, tu = -1, tv = -1, d = 0;
+};
+
+RefinedMarker refineMarker(const Marker &m)
+{
+    RefinedMarker r;
+    if (!getContourCenter(m.contourPoints, r.cx, r.cy))
+        return r; // a flat outline has no centre
+    r.hasCentre = true;
+    double scx, scy;
+    if (getContourCenter(outlineOnScreen(m.contourPoints), scx, scy))
+        searchNearestCameraPoint(scx, scy, r.cx, r.cy, r.tu, r.tv, r.d);
+    return r;
+}
+
+} // namespace
+
 void tweakMarkerCenter(const MarkerLists &lists, std::array<QPointF, 25> &out)
 {
     qDebug() << "tweakMarkerCenter";
     const int count = std::min(CalibPointCount[0], kMaxCalibPoints);
+    // Each detection is refined on its own; the results are collected in list order.
+    std::vector<const Marker *> markers;
+    for (int k = 0; k < count; ++k) {
+        for (const Marker &m : lists[k])
+            markers.push_back(&m);
+    }
+    std::vector<RefinedMarker> refined(markers.size());
+    auto refineRange = [&](const cv::Range &range) {
+        for (int i = range.start; i < range.end; ++i)
+            refined[size_t(i)] = refineMarker(*markers[size_t(i)]);
+    };
+    const cv::Range all(0, static_cast<int>(markers.size()));
+    if (parallelPasses())
+        cv::parallel_for_(all, refineRange, all.end);
+    else
+        refineRange(all);
+
+    size_t next = 0;
     for (int k = 0; k < count; ++k) {
         out[k] = QPointF(0, 0);
         if (lists[k].empty())
             continue;
         QList<QPointF> points;
-        for (const Marker &m : lists[k]) {
-            double cx, cy;
-            if (!getContourCenter(m.contourPoints, cx, cy))
-                continue; // a flat outline has no centre
-            double tu = -1, tv = -1, d = 0;
-            double scx, scy;
-            if (getContourCenter(outlineOnScreen(m.contourPoints), scx, scy))
-                searchNearestCameraPoint(scx, scy, cx, cy, tu, tv, d);
-            qDebug() << "    ID:" << k << "Center:" << cx << cy << "TweakedCenter:" << tu << tv << d;
-            if (tu < 0 || tv < 0) {
-                tu = cx;
-                tv = cy;
-            }
-            points.append(QPointF(tu, tv));
+        for (size_t m = 0; m < lists[k].size(); ++m) {
+            const RefinedMarker &r = refined[next++];
+            if (!r.hasCentre)
+                continue;
+            qDebug() << "    ID:" << k << "Center:" << r.cx << r.cy << "TweakedCenter:" << r.tu << r.tv
+                     << r.d;
+            if (r.tu < 0 || r.tv < 0)
+                points.append(QPointF(r.cx, r.cy));
+            else
+                points.append(QPointF(r.tu, r.tv));
         }
         out[k] = robustMeanPoint(points);
         qDebug() << "ID:" << k << "TweakedCenter:" << out[k];

@@ -1,5 +1,6 @@
 #include "PatternCenters.h"
 
+#include "calibration/CalibEngineState.h"
 #include "calibration/CalibFit.h"
 #include "calibration/CircleSearch.h"
 #include "calibration/MarkerDetection.h"
@@ -13,6 +14,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace calib {
 
@@ -56,11 +58,30 @@ bool findPatternCenters(const cv::Mat &image, FloatPair *org, FloatPair *twk, do
 {
     std::array<QPointF, 25> found{}, refined{}, circles{}, shifts{};
     MarkerLists lists;
-    findMarkerCenters(image, found, lists);
-    if (!calcProjection(image, found, homography))
-        return false;
-    tweakMarkerCenter(lists, refined);
-    findCircleCenters(image, circles, shifts);
+    if (parallelPasses()) {
+        // Both searches binarise at the same thresholds. Finding the camera contours needs no
+        // homography, so it shares the threads of the marker passes, longest jobs first.
+        std::vector<int> thresholds;
+        makeThresholdList(image, thresholds);
+        CameraContourSets contours(thresholds.size());
+        const SideJobs side{static_cast<int>(thresholds.size()), [&](int i) {
+                                CameraContourSet &set = contours[size_t(i)];
+                                set.threshold = thresholds[size_t(i)];
+                                set.contours = findCameraContours(image, set.threshold);
+                                set.ready = true;
+                            }};
+        findMarkerCenters(image, found, lists, &thresholds, &side);
+        if (!calcProjection(image, found, homography))
+            return false;
+        tweakMarkerCenter(lists, refined);
+        findCircleCenters(image, circles, shifts, &thresholds, &contours);
+    } else {
+        findMarkerCenters(image, found, lists);
+        if (!calcProjection(image, found, homography))
+            return false;
+        tweakMarkerCenter(lists, refined);
+        findCircleCenters(image, circles, shifts);
+    }
 
     const int count = std::min(CalibPointCount[0], kMaxCalibPoints);
     std::array<QPointF, 25> centre{};

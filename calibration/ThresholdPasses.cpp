@@ -7,11 +7,12 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <atomic>
 
 namespace calib {
 
-int runThresholdPasses(int count, const std::function<void(int)> &pass)
+int runThresholdPasses(int count, const std::function<void(int)> &pass, const SideJobs *side)
 {
     platform::ElapsedTimer timer;
     timer.start();
@@ -35,13 +36,26 @@ int runThresholdPasses(int count, const std::function<void(int)> &pass)
     };
 
     if (parallelPasses()) {
+        // Every worker takes the next job in order: side jobs first, then the passes by index.
+        // Handing jobs out one by one keeps the threads busy when a few passes take far longer
+        // than the rest (a noisy background splits into many contours near its grey level).
+        const int sideCount = (side && side->job) ? std::max(0, side->count) : 0;
+        const int total = sideCount + count;
+        const int workers = std::max(1, std::min(total, cv::getNumThreads()));
+        std::atomic<int> next{0};
         cv::parallel_for_(
-            cv::Range(0, count),
+            cv::Range(0, workers),
             [&](const cv::Range &range) {
-                for (int i = range.start; i < range.end; ++i)
-                    runOne(i);
+                for (int w = range.start; w < range.end; ++w) {
+                    for (int job = next++; job < total; job = next++) {
+                        if (job >= sideCount)
+                            runOne(job - sideCount);
+                        else if (firstLate.load() == count)
+                            side->job(job);
+                    }
+                }
             },
-            count);
+            workers);
     } else {
         for (int i = 0; i < count && i <= firstLate.load(); ++i)
             runOne(i);

@@ -10,6 +10,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -72,15 +73,21 @@ BENCHMARK(BM_FindPatternCenterAndFit)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-double timeOnce(int sigma, bool parallel)
+// The best of a few runs: other load on the machine only ever adds time.
+double bestTime(int sigma, bool parallel)
 {
     const Input &in = inputFor(sigma);
     setMode(parallel);
-    const auto start = std::chrono::steady_clock::now();
-    findAndFit(in);
-    const auto end = std::chrono::steady_clock::now();
+    double best = 0;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        findAndFit(in);
+        const auto end = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+        best = run == 0 ? ms : std::min(best, ms);
+    }
     setMode(true);
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    return best;
 }
 
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &)
@@ -94,10 +101,11 @@ int main(int argc, char **argv)
     qInstallMessageHandler(dropMessages); // the engine's debug log would dominate the timings
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%-6s %14s %14s %8s\n", "sigma", "sequential ms", "parallel ms", "ratio");
+    std::printf("\nbest of 3 runs, %d threads\n%-6s %14s %14s %8s\n", cv::getNumThreads(), "sigma",
+                "sequential ms", "parallel ms", "ratio");
     for (int sigma : {2, 4}) {
-        const double seq = timeOnce(sigma, false);
-        const double par = timeOnce(sigma, true);
+        const double seq = bestTime(sigma, false);
+        const double par = bestTime(sigma, true);
         std::printf("%-6d %14.1f %14.1f %8.2f\n", sigma, seq, par, seq / par);
     }
     return 0;

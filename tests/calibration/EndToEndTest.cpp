@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include <QtGlobal>
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace calib;
 
@@ -96,6 +99,98 @@ double maxModelError(const synthcam::SyntheticCamera &camera, const double *tp, 
     return worst;
 }
 
+// Fits the true camera centres of the 20 marks to the given screen targets (by pattern id), the
+// way the automatic fit does, without any image in between.
+void fitTrueCentres(const synthcam::SyntheticCamera &camera, const Case &c,
+                    const std::array<cv::Point2d, 20> &targets, double *tp)
+{
+    setCalibPointCountForLens(c.lens == 0 ? 1 : c.lens);
+    const std::array<float, 50> points = camera.windowPoints();
+    ASSERT_TRUE(setCalibInformation(points.data(), 20, c.ceiling, c.rear, camera.settings().windowWidth,
+                                    camera.settings().windowHeight, c.lens, c.acParameter, 2));
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::memcpy(ac_marker_homography, identity, sizeof(identity));
+    const std::array<cv::Point2d, 20> truth = camera.truthCentres();
+    DoublePair cam[20], target[20];
+    for (int k = 0; k < 20; ++k) {
+        cam[k] = {truth[k].x, truth[k].y};
+        target[k] = {targets[k].x, targets[k].y};
+    }
+    int loop = 0;
+    double sse = 0;
+    ASSERT_TRUE(calcCalibParameter(true, 20, cam, target, tp, loop, sse));
+}
+
+std::array<cv::Point2d, 20> windowTargets(const synthcam::SyntheticCamera &camera)
+{
+    const std::array<float, 50> points = camera.windowPoints();
+    std::array<cv::Point2d, 20> targets;
+    for (int k = 0; k < 20; ++k)
+        targets[k] = cv::Point2d(points[2 * k], points[2 * k + 1]);
+    return targets;
+}
+
+// The truth the accuracy is measured against is where the screen really shows each mark: the
+// middle of its black extent, seen the way the camera sees the mounting.
+TEST(SyntheticScreen, MarksLieWhereTheTruthPutsThem)
+{
+    for (int mounting = 0; mounting < 4; ++mounting) {
+        const Case c = {2, 10, (mounting & 2) != 0, (mounting & 1) != 0};
+        const synthcam::SyntheticCamera camera(settingsFor(c));
+        const cv::Mat screen = camera.renderScreen();
+        const std::array<float, 50> points = camera.windowPoints();
+        const std::array<cv::Point2d, 20> truth = camera.truthScreenCentres();
+        for (int k = 0; k < 20; ++k) {
+            const cv::Rect around(qRound(points[2 * k]) - 100, qRound(points[2 * k + 1]) - 100, 201, 201);
+            std::vector<cv::Point> black;
+            cv::findNonZero(screen(around) == 0, black);
+            const cv::Rect box = cv::boundingRect(black) + around.tl();
+            cv::Point2d centre((box.x + box.br().x - 1) / 2.0, (box.y + box.br().y - 1) / 2.0);
+            if (c.rear != c.ceiling)
+                centre.x = (screen.cols - 1) - centre.x;
+            if (c.ceiling)
+                centre.y = (screen.rows - 1) - centre.y;
+            EXPECT_EQ(centre, truth[camera.patternId(k)]) << caseName(c) << " mark " << k;
+        }
+    }
+}
+
+// Far from the pattern the fit extrapolates, and there the layout's own offsets cost more than a
+// screen pixel: marker cells cover x - 3s .. x + 3s - 1, so a marker's centre lies half a pixel
+// off its target while a circle's does not, and in a left-right mirrored view the centre column
+// (drawn at width / 2) shows a pixel off its target, at width - 1 - width / 2. Fitted to where the
+// marks are drawn, the model is exact; fitted to the window's targets it is as good as the
+// layout allows.
+class LayoutCost : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(LayoutCost, TrueCentresFitTheModel)
+{
+    const Case c = GetParam();
+    const synthcam::SyntheticCamera camera(settingsFor(c));
+    double tp[13];
+    fitTrueCentres(camera, c, camera.truthScreenCentres(), tp);
+    EXPECT_LT(maxModelError(camera, tp, false), 0.01);
+
+    fitTrueCentres(camera, c, windowTargets(camera), tp);
+    EXPECT_LT(maxModelError(camera, tp, true), 1.0);
+    EXPECT_LT(maxModelError(camera, tp, false), c.rear != c.ceiling ? 3.2 : 1.1);
+}
+
+std::vector<Case> everyLensAndMounting()
+{
+    std::vector<Case> cases;
+    for (const auto &lens : {std::pair<int, int>{0, 10}, {1, 10}, {2, 10}, {3, 10}, {3, 9}}) {
+        for (int mounting = 0; mounting < 4; ++mounting)
+            cases.push_back({lens.first, lens.second, (mounting & 2) != 0, (mounting & 1) != 0});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(LensAndMounting, LayoutCost, ::testing::ValuesIn(everyLensAndMounting()),
+                         [](const ::testing::TestParamInfo<Case> &info) { return caseName(info.param); });
+
 class EndToEnd : public ::testing::TestWithParam<Case>
 {
 };
@@ -114,11 +209,12 @@ TEST_P(EndToEnd, FindsEveryCentreAndFitsTheModel)
                             << ac_pattern_center_org[k].y << " truth " << truth[k].x << ", " << truth[k].y;
     }
     EXPECT_EQ(calib_success, 1);
-    // Marker cells are drawn from the pixel left of and above their target, so the targets are
-    // half a pixel off the marks' centres, and a left-right mirrored layout puts the centre column
-    // (at width / 2) a pixel off its mirror image; beyond the pattern the fit extrapolates both.
     EXPECT_LT(maxModelError(camera, tp, true), 1.0);
-    EXPECT_LT(maxModelError(camera, tp, false), c.rear != c.ceiling ? 4.0 : 1.5);
+    // Over the whole screen: what the layout costs (see LayoutCost) plus what the centres'
+    // detection adds when the fit extrapolates it to the corners.
+    double layout[13];
+    fitTrueCentres(camera, c, windowTargets(camera), layout);
+    EXPECT_LT(maxModelError(camera, tp, false), maxModelError(camera, layout, false) + 0.6);
 }
 
 const Case kCases[] = {

@@ -239,16 +239,34 @@ Frames SyntheticCamera::capture() const
     return frames;
 }
 
+cv::Point2d SyntheticCamera::drawnCentre(int markIndex) const
+{
+    const std::array<float, 50> points = windowPoints();
+    // Screen pixel i is centred on i. A circle covers x - A .. x + A and is centred on its
+    // target; the 6 marker cells cover x - 3s .. x + 3s - 1, centred half a pixel up and left.
+    const double offset = calib::getMarkerBitmap(patternId(markIndex)) ? -0.5 : 0.0;
+    return {points[2 * markIndex] + offset, points[2 * markIndex + 1] + offset};
+}
+
 std::array<cv::Point2d, 20> SyntheticCamera::truthCentres() const
 {
     std::array<cv::Point2d, 20> centres{};
-    const std::array<float, 50> points = windowPoints();
     for (int k = 0; k < 20; ++k) {
-        // Marker cells run from x - 3s to x + 3s - 1: their centre lies half a pixel up and left.
-        const double offset = calib::getMarkerBitmap(patternId(k)) ? -0.5 : 0.0;
+        const cv::Point2d c = drawnCentre(k);
         double u = -1, v = -1;
-        modelScreenToCamera(m_settings.model, points[2 * k] + offset, points[2 * k + 1] + offset, u, v);
+        modelScreenToCamera(m_settings.model, c.x, c.y, u, v);
         centres[patternId(k)] = cv::Point2d(u, v);
+    }
+    return centres;
+}
+
+std::array<cv::Point2d, 20> SyntheticCamera::truthScreenCentres() const
+{
+    std::array<cv::Point2d, 20> centres{};
+    for (int k = 0; k < 20; ++k) {
+        cv::Point2d c = drawnCentre(k);
+        mirrorLikeIds(c.x, c.y);
+        centres[patternId(k)] = c;
     }
     return centres;
 }
@@ -256,7 +274,13 @@ std::array<cv::Point2d, 20> SyntheticCamera::truthCentres() const
 void SyntheticCamera::truthScreenPoint(double u, double v, double &x, double &y) const
 {
     modelCameraToScreen(m_settings.model, u, v, x, y);
-    // Mirroring the layout maps mark positions onto each other, as the pattern ids do.
+    mirrorLikeIds(x, y);
+}
+
+void SyntheticCamera::mirrorLikeIds(double &x, double &y) const
+{
+    // Mirroring the layout maps mark positions onto each other, as the pattern ids do; window
+    // pixel i and pixel W - 1 - i trade places.
     if (m_settings.rear != m_settings.ceiling)
         x = (m_settings.windowWidth - 1) - x;
     if (m_settings.ceiling)

@@ -70,6 +70,10 @@ public:
 
     // Camera position of the centre of pattern id j (j = 0..19).
     std::array<cv::Point2d, 20> truthCentres() const;
+    // Screen position of the centre of pattern id j as drawn, in the coordinates of
+    // truthScreenPoint: the targets with which a fit reproduces the model exactly. They differ
+    // from windowPoints() where the layout draws a mark off its target.
+    std::array<cv::Point2d, 20> truthScreenCentres() const;
     // The screen point a correct fit gives for camera point (u, v): the model's point in the
     // window, mirrored the way the mounting flags permute the pattern ids.
     void truthScreenPoint(double u, double v, double &x, double &y) const;
@@ -80,6 +84,10 @@ public:
     static std::vector<uint8_t> toBuffer(const cv::Mat &frame);
 
 private:
+    // Window position of the centre of the mark drawn at this mark index.
+    cv::Point2d drawnCentre(int markIndex) const;
+    void mirrorLikeIds(double &x, double &y) const;
+
     Settings m_settings;
 };
 
