@@ -42,6 +42,9 @@ void InputInjector::setDisplayRects(int deviceCount, int monitor)
     } else {
         SkyloUtils::getWindowRect(m_prcDisplay);
     }
+    // The displays may have changed: the touch device follows the desktop.
+    if (m_bTouchReady && !platform::touchPort().initialize(kContacts))
+        qDebug() << "InputInjector::setDisplayRects() - touch injection could not follow the displays";
 }
 
 void InputInjector::setScreenSize(int width, int height)

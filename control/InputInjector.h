@@ -62,6 +62,7 @@ private:
     static int distance(const QPoint &a, const QPoint &b) { return distance(a.x(), a.y(), b.x(), b.y()); }
     void setRecord(int contact, const QPoint &position, quint32 flags);
     void toIdle(int contact);
+    void liftContact(int contact);
     void completeLifts(quint16 mask);
     void injectByCountRule(quint16 mask);
     void inject(int count);

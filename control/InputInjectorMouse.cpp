@@ -74,8 +74,10 @@ bool InputInjector::penPoint(int i, int x, int y)
     const QPoint raw(x, y);
     const quint32 message = penMessage(i);
     QPoint out = raw;
+    // Kept in both modes: a switch to smoothed output during the contact releases it here,
+    // not at a position of some earlier contact.
+    m_ptLastRaw[i] = raw;
     if (smoothed()) {
-        m_ptLastRaw[i] = raw;
         m_sFilter[i].addPoint(x, y, m_bPlainHistory);
         out = m_sFilter[i].evaluate(float(m_dSmoothT));
     }

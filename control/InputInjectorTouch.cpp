@@ -72,6 +72,37 @@ void InputInjector::completeLifts(quint16 mask)
     injectByCountRule(lifting);
 }
 
+// One step of lifting a contact: raw output lifts it at its last injected position in one
+// step; smoothed output first moves it to its last raw position, then lifts it there.
+void InputInjector::liftContact(int i)
+{
+    int &state = m_nContactState[i];
+    if (!smoothed()) {
+        setRecord(i, m_ptInjOut[i], m_sContact[i].flags);
+        if (state == tcsIN_CONTACT) {
+            m_sContact[i].flags = kFlagsUp;
+            toIdle(i);
+        } else if (state == tcsIDLE) {
+            m_sContact[i].flags = kFlagsHover;
+        } else {
+            // A smoothed lift that the switch to raw output interrupted ends here.
+            setRecord(i, m_ptInjRaw[i], kFlagsUp);
+            toIdle(i);
+        }
+        return;
+    }
+    setRecord(i, m_ptInjRaw[i], m_sContact[i].flags);
+    if (state == tcsIN_CONTACT) {
+        m_sContact[i].flags = kFlagsInContact;
+        state = tcsLIFTING;
+    } else if (state == tcsLIFTING) {
+        m_sContact[i].flags = kFlagsUp;
+        toIdle(i);
+    } else {
+        m_sContact[i].flags = kFlagsHover;
+    }
+}
+
 void InputInjector::updateTouches(const QPoint points[kContacts], quint16 mask)
 {
     if (!m_bTouchReady)
@@ -97,29 +128,8 @@ void InputInjector::updateTouches(const QPoint points[kContacts], quint16 mask)
             } else if (state == tcsIN_CONTACT) {
                 m_sContact[i].flags = kFlagsInContact;
             }
-        } else if (!smoothed()) {
-            setRecord(i, m_ptInjOut[i], m_sContact[i].flags);
-            if (state == tcsIN_CONTACT) {
-                m_sContact[i].flags = kFlagsUp;
-                toIdle(i);
-            } else if (state == tcsIDLE) {
-                m_sContact[i].flags = kFlagsHover;
-            } else {
-                // A smoothed lift that the switch to raw output interrupted ends here.
-                setRecord(i, m_ptInjRaw[i], kFlagsUp);
-                toIdle(i);
-            }
         } else {
-            setRecord(i, m_ptInjRaw[i], m_sContact[i].flags);
-            if (state == tcsIN_CONTACT) {
-                m_sContact[i].flags = kFlagsInContact;
-                state = tcsLIFTING;
-            } else if (state == tcsLIFTING) {
-                m_sContact[i].flags = kFlagsUp;
-                toIdle(i);
-            } else {
-                m_sContact[i].flags = kFlagsHover;
-            }
+            liftContact(i);
         }
     }
     injectByCountRule(mask);
@@ -139,27 +149,8 @@ void InputInjector::liftTouches(quint16 mask)
                 m_sContact[i].flags = kFlagsInContact;
             else if (state == tcsIDLE)
                 m_sContact[i].flags = kFlagsHover;
-        } else if (!smoothed()) {
-            if (state == tcsIN_CONTACT) {
-                m_sContact[i].flags = kFlagsUp;
-                toIdle(i);
-            } else if (state == tcsIDLE) {
-                m_sContact[i].flags = kFlagsHover;
-            } else {
-                setRecord(i, m_ptInjRaw[i], kFlagsUp);
-                toIdle(i);
-            }
         } else {
-            setRecord(i, m_ptInjRaw[i], m_sContact[i].flags);
-            if (state == tcsIN_CONTACT) {
-                m_sContact[i].flags = kFlagsInContact;
-                state = tcsLIFTING;
-            } else if (state == tcsLIFTING) {
-                m_sContact[i].flags = kFlagsUp;
-                toIdle(i);
-            } else {
-                m_sContact[i].flags = kFlagsHover;
-            }
+            liftContact(i);
         }
     }
     injectByCountRule(mask);

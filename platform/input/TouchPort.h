@@ -30,7 +30,8 @@ public:
     virtual ~TouchPort() = default;
     // Whether the system offers touch injection at all.
     virtual bool isAvailable() = 0;
-    // Prepares injection for contacts 0 to maxContacts - 1.
+    // Prepares injection for contacts 0 to maxContacts - 1; called again when the displays
+    // may have changed (while nothing is injected), so that positions keep their pixels.
     virtual bool initialize(int maxContacts) = 0;
     // Injects one frame of count records; called on a receive thread under the touch lock.
     virtual bool inject(const TouchContactRecord *records, int count) = 0;

@@ -31,9 +31,15 @@ bool UinputTouchPort::isAvailable()
 
 bool UinputTouchPort::initialize(int maxContacts)
 {
+    const int slotCount = qBound(1, maxContacts, kMaxSlots);
+    const QRect desktop = desktopRect();
+    // Readers map the axes onto the whole desktop: when the displays change, the device is
+    // made anew over the new desktop; otherwise the one in use stays.
+    if (m_sDevice.isCreated() && slotCount == m_nSlots && desktop == m_rcDesktop)
+        return true;
     m_sDevice.close();
-    m_nSlots = qBound(1, maxContacts, kMaxSlots);
-    m_rcDesktop = desktopRect();
+    m_nSlots = slotCount;
+    m_rcDesktop = desktop;
     for (bool &down : m_bSlotDown)
         down = false;
     m_bTouching = false;

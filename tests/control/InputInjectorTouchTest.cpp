@@ -68,6 +68,8 @@ TEST_F(InputInjectorTouchTest, InitialisesTenContactsAndMapsOntoTheDisplays)
     m_displays.setDisplays({QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)});
     m_injector->setDisplayRects(1, 1);
     EXPECT_EQ(m_injector->toScreen(QPoint(4799, 2999)), QPoint(3199, 1023)) << "one module on display 1";
+    EXPECT_EQ(m_touch.initializeCalls(), (std::vector<int>{10, 10}))
+        << "the touch device follows the displays";
 }
 
 TEST_F(InputInjectorTouchTest, OneContactIsOneRecordUntilASecondAppears)
@@ -122,8 +124,10 @@ TEST_F(InputInjectorTouchTest, IgnoresContactsOutsideTheTen)
     EXPECT_EQ(m_injector->touchState(10), tcsIDLE);
     EXPECT_EQ(m_injector->touchState(-1), tcsIDLE);
     QPoint p[10];
-    m_injector->updateTouches(p, 0xFC00);
-    ASSERT_EQ(m_touch.injections().size(), 1u);
-    for (int i = 0; i < 10; ++i)
+    p[0] = QPoint(100, 100);
+    m_injector->updateTouches(p, 0xFC01); // bits above 9 name no contact: contact 0 alone
+    ASSERT_EQ(counts(), std::vector<int>{1});
+    EXPECT_EQ(m_injector->touchState(0), tcsIN_CONTACT);
+    for (int i = 1; i < 10; ++i)
         EXPECT_EQ(m_injector->touchState(i), tcsIDLE);
 }

@@ -53,26 +53,33 @@ protected:
 
 TEST_F(MouseEmulationTest, MouseEventsCarryTheirFlagsAndNormalisedPosition)
 {
-    start(QRect(0, 0, 1920, 1080));
-    EXPECT_EQ(m_mouse.openCalls(), 1);
-    m_injector->penPoint(0, 2400, 1500);
-    m_injector->penUp(0);
-    const auto events = m_mouse.events();
-    ASSERT_EQ(flags(), (std::vector<quint32>{0x8003, 0x8001, 0x8004}));
-    for (const auto &e : events) {
-        EXPECT_EQ(e.dx, 32767);
-        EXPECT_EQ(e.dy, 32767);
-        EXPECT_EQ(e.mouseData, 0u);
-        EXPECT_EQ(e.time, 0u);
-        EXPECT_EQ(e.extraInfo, 0xFFFEu);
+    struct Case
+    {
+        int pressMode, releaseMode;
+        std::vector<quint32> flags;
+    } cases[] = {
+        {2, 2, {0x8003, 0x8001, 0x8004}},
+        {1, 1, {0x8003, 0x8001, 0x8001, 0x8004}}, // smoothed: to the last raw position, then up
+        {2, 1, {0x8003, 0x8001, 0x8001, 0x8004}}, // switched during the contact: still released there
+    };
+    for (const Case &c : cases) {
+        start(QRect(0, 0, 1920, 1080), 1);
+        m_injector->penPoint(0, 100, 100); // an earlier contact elsewhere
+        m_injector->penUp(0);
+        m_mouse.clear();
+        m_injector->setMode(c.pressMode, 0.8, true);
+        m_injector->penPoint(0, 2400, 1500);
+        m_injector->setMode(c.releaseMode, 0.8, true);
+        m_injector->penUp(0);
+        EXPECT_EQ(flags(), c.flags) << c.pressMode << c.releaseMode;
+        for (const auto &e : m_mouse.events()) {
+            EXPECT_EQ(e.dx, 32767) << c.pressMode << c.releaseMode;
+            EXPECT_EQ(e.dy, 32767);
+            EXPECT_EQ(e.mouseData, 0u);
+            EXPECT_EQ(e.time, 0u);
+            EXPECT_EQ(e.extraInfo, 0xFFFEu);
+        }
     }
-
-    // Smoothed output moves to the last raw position before the release.
-    start(QRect(0, 0, 1920, 1080), 1);
-    m_injector->penPoint(0, 2400, 1500);
-    m_injector->penUp(0);
-    EXPECT_EQ(flags(), (std::vector<quint32>{0x8003, 0x8001, 0x8001, 0x8004}));
-    EXPECT_EQ(m_mouse.events()[2].dx, 32767);
 }
 
 TEST_F(MouseEmulationTest, ASecondQuickTapSnapsToTheFirst)

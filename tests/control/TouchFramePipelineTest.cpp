@@ -97,7 +97,9 @@ TEST_F(TouchFramePipelineTest, StoresAndClampsIntoTheSensor)
 TEST_F(TouchFramePipelineTest, StoresAtMostTenPointsAFrame)
 {
     start(1);
-    send(0, {{100, 100, 1},
+    // The first record lies too far outside to be tracked, so a stored eleventh would find a
+    // free slot.
+    send(0, {{4850, 100, 1},
              {600, 100, 1},
              {1100, 100, 1},
              {1600, 100, 1},
@@ -109,7 +111,7 @@ TEST_F(TouchFramePipelineTest, StoresAtMostTenPointsAFrame)
              {4600, 100, 1},
              {100, 2000, 1}});
     const auto contacts = lastContacts();
-    EXPECT_EQ(contacts.size(), 10u);
+    EXPECT_EQ(contacts.size(), 9u);
     EXPECT_EQ(
         std::count_if(contacts.begin(), contacts.end(), [](const auto &c) { return c.second.y == 2000; }), 0);
 }

@@ -65,6 +65,24 @@ TEST_F(UinputPortsTest, TouchDeviceIsAMultitouchScreenOverTheDesktop)
     EXPECT_TRUE(d.absRange.contains(ABS_MT_TRACKING_ID));
 }
 
+TEST_F(UinputPortsTest, TouchDeviceFollowsTheDesktop)
+{
+    platform::UinputTouchPort port;
+    ASSERT_TRUE(port.initialize(10));
+    ASSERT_TRUE(port.initialize(10));
+    EXPECT_EQ(m_uinput.devices().size(), 1u) << "unchanged displays keep the device";
+
+    m_displays.setDisplays(
+        {QRect(-1280, 0, 1280, 1024), QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)});
+    ASSERT_TRUE(port.initialize(10));
+    const auto devices = m_uinput.devices();
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_TRUE(devices[0].destroyed);
+    EXPECT_EQ(devices[1].absRange.value(ABS_MT_POSITION_X), qMakePair(-1280, 3199));
+    EXPECT_EQ(devices[1].absRange.value(ABS_X), qMakePair(-1280, 3199));
+    EXPECT_EQ(devices[1].absRange.value(ABS_MT_POSITION_Y), qMakePair(0, 1079));
+}
+
 TEST_F(UinputPortsTest, TouchFramesBecomeProtocolBSlots)
 {
     platform::UinputTouchPort port;
