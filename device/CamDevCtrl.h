@@ -153,7 +153,7 @@ private:
     void closeSlot(int i);
     bool loopRunning(int i) const;
     void handleEeprom(const CamPacket *packet, int nDevNum);
-    int storeMaskChunk(const CamPacket *packet);
+    int storeMaskChunk(const CamPacket *packet, int bytesRead);
     void logFrameResend(int nDevNum);
     bool validImagePacket(const CamPacket *packet, int bytesRead, const char *where) const;
     void placeImagePacket(const CamPacket *packet, unsigned char *frame);

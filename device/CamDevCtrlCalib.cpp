@@ -170,11 +170,7 @@ void logBlock(const char *title, const RegisterBlock &b)
                                             b.reg1 >> 8, b.reg1 & 0xFF, b.val1, b.reg2 >> 8, b.reg2 & 0xFF,
                                             b.val2);
     qDebug().noquote() << QString::asprintf("gain = %02X %02X", b.gain[0], b.gain[1]);
-    const uint8_t *o = b.option;
-    qDebug().noquote() << QString::asprintf(
-        "option:\n    %d, %d, %d, %d\n    %d, %d\n    %d, %d\n    %d, %d\n    %d, %d, %d, %d, %d", o[0], o[1],
-        o[2], o[3], o[4], o[5], o[6] | (o[7] << 8), o[8], o[9] | (o[10] << 8), o[11], o[12], o[13], o[14],
-        o[15], o[16]);
+    qDebug().noquote() << registerOptionText(b);
 }
 
 } // namespace
@@ -251,7 +247,7 @@ bool CamDevCtrl::send_mc_cancel(int nDevNum)
     return hid_SendPacket(nullptr, CMD_MC_CANCEL, 0, nDevNum, false);
 }
 
-int CamDevCtrl::storeMaskChunk(const CamPacket *packet)
+int CamDevCtrl::storeMaskChunk(const CamPacket *packet, int bytesRead)
 {
     const int chunk = packet->bytes[8];
     // Chunks come in order, one after the other; anything else ends the read.
@@ -262,6 +258,11 @@ int CamDevCtrl::storeMaskChunk(const CamPacket *packet)
     }
     const int offset = chunk * kCamChunkData;
     const int n = chunk == kMaskChunkCount - 1 ? kCameraMaskSize - offset : kCamChunkData;
+    // A short transfer lacks mask bytes: storing it would leave zeros in their place.
+    if (bytesRead < 9 + n) {
+        qDebug() << "CamDevCtrl::storeMaskChunk() chunk" << chunk << "short, read" << bytesRead;
+        return 0;
+    }
     std::memcpy(m_CameraMask + offset, packet->bytes + 9, static_cast<size_t>(n));
     maskLen = qMin(maskLen + n, kCameraMaskSize);
     if (chunk == kMaskChunkCount - 1) {

@@ -251,12 +251,11 @@ bool CamDevCtrl::validImagePacket(const CamPacket *packet, int bytesRead, const 
     const int len = packet->length();
     const int index = le::i32(packet->bytes + 8);
     const int frameSize = le::i32(packet->bytes + 12);
-    const int pixels = len - 8;
     bool ok = bytesRead >= kCamPacketSize && len >= 8 && len <= kCamMaxPayload && index >= 0 &&
               index < kCalibImagePackets && frameSize >= 0 && frameSize <= kCalibImageSize;
     // A packet may fill its own place in the group only, never the next packet's.
     if (ok)
-        ok = (index % kImagePacketsPerGroup) * kImageMaxPixels + pixels <= kImageGroupBytes;
+        ok = (index % kImagePacketsPerGroup) * kImageMaxPixels + len - 8 <= kImageGroupBytes;
     if (!ok)
         qDebug() << "CamDevCtrl::" << where << "image packet dropped: read" << bytesRead << "length" << len
                  << "index" << index << "frame size" << frameSize;
@@ -303,6 +302,8 @@ void CamDevCtrl::ReceiveImgProcHID(const CamPacket *packet, int bytesRead, int n
         send_iic_wr(e.reg, e.value, nDevNum);
         SkyloUtils::sleepMs(100);
     }
-    emit sigNewFrame(m_pFrameBuffer[nDevNum], liveFrameSize.load(), nDevNum);
+    // Cleared before the signal: its slot may ask for the next frame at once, and that request
+    // must stay awaited.
     m_nFrameRequestTimeMs[nDevNum].store(-1);
+    emit sigNewFrame(m_pFrameBuffer[nDevNum], liveFrameSize.load(), nDevNum);
 }

@@ -32,15 +32,6 @@ QString timeStamp()
     return QTime::currentTime().toString("HH:mm:ss.zzz");
 }
 
-QString optionLines(const RegisterBlock &b)
-{
-    const uint8_t *o = b.option;
-    return QString::asprintf(
-        "option:\n    %d, %d, %d, %d\n    %d, %d\n    %d, %d\n    %d, %d\n    %d, %d, %d, %d, %d", o[0], o[1],
-        o[2], o[3], o[4], o[5], o[6] | (o[7] << 8), o[8], o[9] | (o[10] << 8), o[11], o[12], o[13], o[14],
-        o[15], o[16]);
-}
-
 void logEepromBlock(const RegisterBlock &b)
 {
     if (b.setting == 0)
@@ -48,7 +39,7 @@ void logEepromBlock(const RegisterBlock &b)
     qDebug().noquote() << QString::asprintf("num_reg = %d, (%04X, %02X), (%04X, %02X)", b.num_reg, b.reg1,
                                             b.val1, b.reg2, b.val2);
     qDebug().noquote() << QString::asprintf("gain = %02X %02X", b.gain[0], b.gain[1]);
-    qDebug().noquote() << optionLines(b);
+    qDebug().noquote() << registerOptionText(b);
 }
 
 } // namespace
@@ -170,7 +161,7 @@ int CamDevCtrl::ResponseCommand(int code, int nDevNum)
             handleEeprom(&packet, nDevNum);
             break;
         case DAT_MASK:
-            result = storeMaskChunk(&packet);
+            result = storeMaskChunk(&packet, got);
             break;
         default:
             DumpPacket(&packet, nDevNum);
@@ -252,10 +243,11 @@ bool CamDevCtrl::send_get_eeprom(int nDevNum)
 
 bool CamDevCtrl::send_frame_mono(int nDevNum)
 {
-    const bool r = hid_SendPacket(nullptr, CMD_SENDFRM_MONO, 0, nDevNum, false);
+    // Stamped before the request goes out: the frame may end on the receive thread before the
+    // write returns, and its end must find the request to clear.
     if (validDev(nDevNum))
         m_nFrameRequestTimeMs[nDevNum].store(platform::clock().nowMs());
-    return r;
+    return hid_SendPacket(nullptr, CMD_SENDFRM_MONO, 0, nDevNum, false);
 }
 
 void CamDevCtrl::queueCamGain(unsigned short gain, unsigned int, int nDevNum)

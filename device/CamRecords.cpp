@@ -45,6 +45,15 @@ RegisterBlock readRegisterBlock(const unsigned char *p, bool gapAfterNumReg)
     return block;
 }
 
+QString registerOptionText(const RegisterBlock &block)
+{
+    const uint8_t *o = block.option;
+    return QString::asprintf(
+        "option:\n    %d, %d, %d, %d\n    %d, %d\n    %d, %d\n    %d, %d\n    %d, %d, %d, %d, %d", o[0], o[1],
+        o[2], o[3], o[4], o[5], o[6] | (o[7] << 8), o[8], o[9] | (o[10] << 8), o[11], o[12], o[13], o[14],
+        o[15], o[16]);
+}
+
 namespace {
 
 RegisterBlock presetHead(uint8_t val1)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 // The records a camera module stores and receives: the 400-byte tEEPROM it reports, the
@@ -26,6 +28,9 @@ constexpr int kRegisterBlockSize = 27;
 // gapAfterNumReg: the EEPROM's finger block keeps one unused byte behind num_reg.
 void writeRegisterBlock(const RegisterBlock &block, unsigned char *p, bool gapAfterNumReg = false);
 RegisterBlock readRegisterBlock(const unsigned char *p, bool gapAfterNumReg = false);
+
+// The option lines of a block as the link logs them (both records use the same form).
+QString registerOptionText(const RegisterBlock &block);
 
 // The presets written with a new calibration when sensor settings are asked for.
 RegisterBlock penTrackingPreset(int lensCode, int fwRevision);

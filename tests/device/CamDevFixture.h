@@ -11,8 +11,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
+
+// A packet buffer holding the given bytes, zeros behind.
+inline CamPacket packetOf(const QByteArray &bytes)
+{
+    CamPacket p;
+    p.clear();
+    std::memcpy(p.bytes, bytes.constData(), static_cast<size_t>(qMin(bytes.size(), kCamPacketSize)));
+    return p;
+}
+
+// Throws away what a module still has queued on 0x83 (what a reply wait left behind).
+inline void drainIn(camsim::CamSimModule &m)
+{
+    QByteArray p;
+    int n;
+    while (m.takeIn(kEpIn, p, n, 0)) {
+    }
+}
 
 // A device link on simulated modules with fake time. Modules are added before open().
 class CamDevFixture : public ::testing::Test

@@ -120,11 +120,7 @@ TEST_F(CamDiscoveryTest, ReplyWaitsEndFalseWithoutTheReply)
         EXPECT_EQ(clock.nowMs() - before, c.elapsedMs);
         m.setSilent(false);
         m.setUnsolicitedBeforeReply({});
-        while (m.hasIn(kEpIn)) { // what the wait left behind
-            QByteArray p;
-            int n;
-            m.takeIn(kEpIn, p, n, 0);
-        }
+        drainIn(m); // what the wait left behind
     }
 }
 

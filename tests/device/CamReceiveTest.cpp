@@ -2,6 +2,7 @@
 #include "CamDevFixture.h"
 
 #include <QMutex>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,14 +32,6 @@ int touchCallCount()
 {
     QMutexLocker lock(&g_touchMutex);
     return g_touchCalls.size();
-}
-
-CamPacket packetOf(const QByteArray &bytes)
-{
-    CamPacket p;
-    p.clear();
-    std::memcpy(p.bytes, bytes.constData(), static_cast<size_t>(qMin(bytes.size(), kCamPacketSize)));
-    return p;
 }
 
 QByteArray imagePacket(uint32_t code, int index, int length, int frameSize, char fill)
@@ -102,6 +95,84 @@ TEST_F(CamReceiveTest, LostFrameEndIsRequestedAgainAfterTwoSeconds)
     }
     for (int i = 1; i < times.size(); ++i)
         EXPECT_GE(times[i] - times[i - 1], 2000);
+}
+
+namespace {
+
+// Lets a test act between a frame request's write and the return to its caller.
+class HeldFrameRequestBus : public camsim::CamSimBus
+{
+public:
+    std::function<void()> afterFrameRequest;
+
+    int bulkTransfer(platform::UsbHandle *handle, unsigned char endpoint, unsigned char *data, int length,
+                     int *transferred, unsigned int timeoutMs) override
+    {
+        const int r = CamSimBus::bulkTransfer(handle, endpoint, data, length, transferred, timeoutMs);
+        if (le::u32(data) == CMD_SENDFRM_MONO && afterFrameRequest)
+            afterFrameRequest();
+        return r;
+    }
+};
+
+} // namespace
+
+// The request time is written by the GUI thread's request and by the receive thread's frame
+// end; whichever comes first, a frame still awaited is asked for again and none other is.
+TEST_F(CamReceiveTest, FrameRequestTimeHoldsWhicheverThreadComesFirst)
+{
+    struct Case
+    {
+        const char *name;
+        bool nextFromSignal; // the frame's slot asks for the next one, which never ends
+        bool slowWrite;      // the frame ends before the request's write has returned
+        bool resent;
+    };
+    const Case cases[] = {
+        {"next frame asked for before the end is done", true, false, true},
+        {"frame ends before its request returns", false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldFrameRequestBus localBus;
+        localBus.setTimeoutHook([this](int ms) { clock.advance(ms); });
+        CamSimModule m("A");
+        localBus.addModule(&m);
+        link = std::make_unique<CamDevCtrl>(&config);
+        link->UpdateCameraInfo();
+        link->openDevices();
+        std::atomic<bool> ended{false};
+        QObject::connect(
+            link.get(), &CamDevCtrl::sigNewFrame, link.get(),
+            [&](unsigned char *, int, int n) {
+                if (c.nextFromSignal && !ended.load()) {
+                    m.setDropLiveFrameEnd(true);
+                    link->send_frame_mono(n);
+                }
+                ended.store(true);
+            },
+            Qt::DirectConnection);
+        if (c.slowWrite) {
+            localBus.afterFrameRequest = [&] {
+                QElapsedTimer guard;
+                guard.start();
+                while (!ended.load() && guard.elapsed() < 5000)
+                    QThread::msleep(1);
+            };
+        }
+        m.clearReceived();
+        link->StartRecvThread(true, 0);
+        ASSERT_TRUE(waitFor([&] { return ended.load(); }));
+        const int64_t t0 = clock.nowMs();
+        ASSERT_TRUE(waitFor([&] { return clock.nowMs() >= t0 + 5000; }));
+        link->StopRecvThread();
+        const int requests = m.count(CMD_SENDFRM_MONO);
+        if (c.resent)
+            EXPECT_GE(requests, 3);
+        else
+            EXPECT_EQ(requests, 1);
+        link.reset();
+    }
 }
 
 TEST_F(CamReceiveTest, StopPausesAndStopCommandsByMode)
@@ -198,8 +269,9 @@ TEST_F(CamReceiveTest, OnlyTheLastGainBeforeAFrameEndIsWritten)
 
 TEST_F(CamReceiveTest, HostilePacketsAreDroppedWithoutTouchingMemory)
 {
-    addModule("A");
+    CamSimModule &m = addModule("A");
     open();
+    m.setSilent(true);
     QVector<int> nextSteps;
     int frames = 0;
     QObject::connect(link.get(), &CamDevCtrl::sigMCNextStep,
@@ -208,6 +280,11 @@ TEST_F(CamReceiveTest, HostilePacketsAreDroppedWithoutTouchingMemory)
         EXPECT_LE(size, kCalibImageSize);
         ++frames;
     });
+    // A calibration image is awaited and group 0 is being resent whole, so image packets reach
+    // every place that stores them.
+    link->send_ac_sendimg(101, 0, 0);
+    const CamPacket groupEnd = packetOf(CamSimModule::makePacket(DAT_AC_IMGEND, 0));
+    link->dispatchPacket(&groupEnd, kCamPacketSize, 0);
     unsigned char *fb = link->frameBuffer(0);
     std::memset(fb, 0x11, kFrameBufferSize);
     struct Case
@@ -223,6 +300,7 @@ TEST_F(CamReceiveTest, HostilePacketsAreDroppedWithoutTouchingMemory)
         {"length below the fields", imagePacket(DAT_IMG, 0, 7, kLiveFrameSize, 1), 512},
         {"length past the packet", imagePacket(DAT_IMG, 0, 505, kLiveFrameSize, 1), 512},
         {"negative length", imagePacket(DAT_IMG, 0, -100, kLiveFrameSize, 1), 512},
+        {"most negative length", imagePacket(DAT_IMG, 0, INT32_MIN, kLiveFrameSize, 1), 512},
         {"last slot spilling into the next group", imagePacket(DAT_IMG, 23, 504, kLiveFrameSize, 1), 512},
         {"frame size too big", imagePacket(DAT_IMG, 0, 504, 0x7fffffff, 1), 512},
         {"negative frame size", imagePacket(DAT_IMG, 0, 504, -1, 1), 512},
@@ -234,10 +312,15 @@ TEST_F(CamReceiveTest, HostilePacketsAreDroppedWithoutTouchingMemory)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const CamPacket p = packetOf(c.packet);
-        link->dispatchPacket(&p, c.bytesRead, 0);
-        link->ReceiveImgProcHID(&p, c.bytesRead, 0);
-        link->ReceiveACProcHID(&p, c.bytesRead, 0);
+        CamPacket p = packetOf(c.packet);
+        const bool image = p.code() == DAT_IMG;
+        for (uint32_t code : {DAT_IMG, DAT_AC_IMAGE, DAT_AC_IMAGE_PART}) {
+            if (image)
+                le::put32(p.bytes, code);
+            link->dispatchPacket(&p, c.bytesRead, 0);
+            if (!image)
+                break;
+        }
     }
     const CamPacket end = packetOf(CamSimModule::makePacket(DAT_IMGEND, 0));
     link->dispatchPacket(&end, kCamPacketSize, 0);
@@ -249,6 +332,12 @@ TEST_F(CamReceiveTest, HostilePacketsAreDroppedWithoutTouchingMemory)
             break;
         }
     }
+    // Nothing dropped counts as received: the whole group is asked for again.
+    m.clearReceived();
+    const CamPacket partEnd = packetOf(CamSimModule::makePacket(DAT_AC_IMAGE_PART_END, 0));
+    link->dispatchPacket(&partEnd, kCamPacketSize, 0);
+    ASSERT_EQ(m.receivedCodes(), QVector<uint32_t>{CMD_AC_SENDIMG_PART});
+    EXPECT_EQ(m.received()[0].bytes.mid(8, 12), QByteArray::fromHex("650000000000000017000000"));
     link->dispatchPacket(&end, kCamPacketSize, 7); // no module 7
 }
 

@@ -7,14 +7,6 @@ using camsim::CamSimModule;
 
 namespace {
 
-CamPacket packetOf(const QByteArray &bytes)
-{
-    CamPacket p;
-    p.clear();
-    std::memcpy(p.bytes, bytes.constData(), static_cast<size_t>(qMin(bytes.size(), kCamPacketSize)));
-    return p;
-}
-
 struct Part
 {
     int code, first, last;
@@ -346,16 +338,45 @@ TEST_F(CamTransferTest, MaskReadIsBoundedAndStopsAtTheFirstBadChunk)
         EXPECT_EQ(m.count(CMD_GET_MASK), c.requests);
         EXPECT_EQ(link->getMaskLen(), c.maskLen);
         EXPECT_EQ(masks.size(), c.signalled ? 1 : 0);
-        while (m.hasIn(kEpIn)) {
-            QByteArray p;
-            int n;
-            m.takeIn(kEpIn, p, n, 0);
-        }
+        drainIn(m);
     }
     // Reading again without clearing never counts past the record.
     m.setMaskFault(Fault::None, -1);
     link->request_get_mask(0);
     EXPECT_EQ(link->getMaskLen(), kCameraMaskSize);
+}
+
+TEST_F(CamTransferTest, ShortMaskChunkEndsTheReadUnstored)
+{
+    struct Case
+    {
+        int shortChunk; // -1: none
+        int bytesRead;
+        int maskLen;
+    };
+    CamSimModule &m = addModule("A");
+    open();
+    m.setSilent(true); // the test plays the module
+    const QByteArray mask = m.mask();
+    for (const Case &c : {Case{-1, 512, kCameraMaskSize}, Case{0, 100, 0}, Case{20, 511, 20 * 503},
+                          Case{57, 138, 57 * 503}}) {
+        SCOPED_TRACE(c.shortChunk);
+        for (int k = 0; k < kMaskChunkCount; ++k) {
+            QByteArray b = CamSimModule::makePacket(DAT_MASK, 504);
+            b[8] = static_cast<char>(k);
+            const int n = qMin(kCamChunkData, kCameraMaskSize - k * kCamChunkData);
+            std::memcpy(b.data() + 9, mask.constData() + k * kCamChunkData, static_cast<size_t>(n));
+            m.pushPacket(kEpIn, b, k == c.shortChunk ? c.bytesRead : kCamPacketSize);
+        }
+        QSignalSpy masks(link.get(), &CamDevCtrl::sigReceiveMask);
+        link->clearMaskLen();
+        link->request_get_mask(0);
+        EXPECT_EQ(link->getMaskLen(), c.maskLen);
+        EXPECT_EQ(masks.size(), c.shortChunk < 0 ? 1 : 0);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(link->cameraMask()), c.maskLen),
+                  mask.left(c.maskLen));
+        drainIn(m);
+    }
 }
 
 TEST_F(CamTransferTest, MaskUploadGoesAs58Chunks)
