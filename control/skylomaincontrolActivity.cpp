@@ -98,6 +98,12 @@ void skylomaincontrol::resetTracking(int nDevNum)
 
 void skylomaincontrol::applyTouchSettings()
 {
+    if (m_eThreadState == etaTRACKING && !m_psCamDevCtrl->isRecvStopped()) {
+        // The receive threads map every touch through the display rectangles: never replace
+        // them under a running tracking loop. Starting tracking again applies them stopped.
+        systemStateCalbrationChange(0, ecsIDLE_CALIBRATION);
+        return;
+    }
     m_sTouch.injector().setDisplayRects(m_psDataMgr->getNumOfCamDevice(), m_psDataMgr->getMonitor());
 }
 
@@ -176,7 +182,9 @@ void skylomaincontrol::slotNewFrameReceived(unsigned char *buf, int size, int nD
         rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = buf[i];
     const QImage image(rgb, kLiveWidth, kLiveHeight, kLiveWidth * 3, QImage::Format_RGB888);
     emit updateAlignImage(image, nDevNum);
-    if (!m_psCamDevCtrl->isRecvStopped())
+    // A frame still queued from the live view may arrive after the activity changed: asking
+    // a tracking or calibrating module for a frame would disturb it.
+    if (m_eThreadState == etaDISPLAY && !m_psCamDevCtrl->isRecvStopped())
         m_psCamDevCtrl->send_frame_mono(nDevNum);
 }
 

@@ -5,6 +5,7 @@
 #include "FakeDisplaySource.h"
 #include "FakeTime.h"
 #include "RecordingInputPorts.h"
+#include "ScriptedMessagePrompt.h"
 #include "TempDataFolder.h"
 #include "app/PartnerWindowSearch.h"
 #include "app/Skylo.h"
@@ -12,7 +13,6 @@
 #include "platform/shell/FakeGlobalShortcut.h"
 #include "platform/shell/FakeKeyboardHook.h"
 #include "platform/shell/RecordingTrayBalloons.h"
-#include "tests/control/ScriptedMessagePrompt.h"
 
 #include <QByteArray>
 #include <QPair>

@@ -94,9 +94,11 @@ TEST_F(ControllerFixture, ModuleThatNeverAnswersItsVersionIsNotConnected)
     EXPECT_FALSE(waitVisible());
 }
 
-TEST_F(ControllerFixture, TrackingStartsWithItsCommandsAndPauses)
+TEST_F(ControllerFixture, TrackingStartsEachModuleInTurnWithItsCommandsAndPauses)
 {
-    camsim::CamSimModule &m = addModule("SIM-0");
+    displays.setDisplays({QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)});
+    camsim::CamSimModule &a = addModule("SIM-0");
+    camsim::CamSimModule &b = addModule("SIM-1");
     config->setPenTouchMode(1);
     connectModules();
     ASSERT_EQ(ctl->getThreadState(), etaTRACKING);
@@ -105,14 +107,18 @@ TEST_F(ControllerFixture, TrackingStartsWithItsCommandsAndPauses)
         CMD_STOP_TRACKING, CMD_SENDVERSION,   CMD_SEND_OPTION,           CMD_GET_EEPROM,
         CMD_STOP_TRACKING, CMD_STOP_TRACKING, CMD_SET_FINGER_TOUCH_MODE, CMD_SET_TRANSFER_MODE,
         CMD_START_TRACKING};
-    const QVector<camsim::ReceivedPacket> got = m.received();
-    ASSERT_EQ(m.receivedCodes(), expected);
     const int finger = expected.indexOf(CMD_SET_FINGER_TOUCH_MODE);
-    EXPECT_EQ(got[finger].bytes[8], 1); // finger-touch mode from the settings
-    EXPECT_EQ(got[finger + 1].timeMs - got[finger].timeMs, 200);
-    EXPECT_EQ(got[finger + 2].timeMs - got[finger + 1].timeMs, 200);
-    EXPECT_EQ(m.transferMode(), 2);
-    EXPECT_TRUE(m.tracking());
+    for (camsim::CamSimModule *m : {&a, &b}) {
+        const QVector<camsim::ReceivedPacket> got = m->received();
+        ASSERT_EQ(m->receivedCodes(), expected);
+        EXPECT_EQ(got[finger].bytes[8], 1); // finger-touch mode from the settings
+        EXPECT_EQ(got[finger + 1].timeMs - got[finger].timeMs, 200);
+        EXPECT_EQ(got[finger + 2].timeMs - got[finger + 1].timeMs, 200);
+        EXPECT_EQ(m->transferMode(), 2);
+        EXPECT_TRUE(m->tracking());
+    }
+    // Module 1 follows only after module 0's start and its pause.
+    EXPECT_EQ(b.received()[finger].timeMs - a.received()[finger + 2].timeMs, 200);
 }
 
 TEST_F(ControllerFixture, CrossedSerialsAreExchangedAndReopened)
@@ -175,13 +181,16 @@ TEST_F(ControllerFixture, WakeUpReopensEvenWithTheSameCount)
 
 TEST_F(ControllerFixture, RemovalToZeroForgetsTheModule)
 {
-    addModule("SIM-0", true, 51, 12);
+    camsim::CamSimModule &m = addModule("SIM-0", true, 51, 12);
     connectModules();
     ASSERT_EQ(ctl->getDeviceType(0), 3);
     ASSERT_EQ(ctl->getFwRevision(), 12);
 
+    m.clearReceived();
     bus.setEnumerationFailure(-1); // nothing on the bus any more
     ctl->systemStateChange(esysDEVICE_FOUND_OR_REMOVE, -1);
+    // A module that is gone is not closed: nothing is sent to it.
+    EXPECT_FALSE(m.receivedCodes().contains(CMD_SET_TRANSFER_MODE));
     EXPECT_FALSE(ctl->getConnectionStatus());
     EXPECT_FALSE(ctl->isConnected());
     EXPECT_EQ(ctl->getDeviceType(0), 0);
@@ -301,6 +310,80 @@ TEST_P(DisplayChange, StopsTrackingAppliesTheDisplaysAndRestarts)
 
 INSTANTIATE_TEST_SUITE_P(Controller, DisplayChange, ::testing::ValuesIn(kDisplayChangeCases),
                          [](const ::testing::TestParamInfo<DisplayChangeCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
+TEST_F(ControllerFixture, DisplayChangeChecksTheNewDisplaysWithTrackingStopped)
+{
+    displays.setDisplays({QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)});
+    addModule("SIM-0");
+    addModule("SIM-1");
+    connectModules();
+    ASSERT_EQ(ctl->getThreadState(), etaTRACKING);
+
+    bool stopped = false;
+    prompt.m_whileOpen = [this, &stopped] {
+        stopped = ctl->getThreadState() == etaNULL && ctl->camDevCtrl()->isRecvStopped();
+    };
+    displays.setDisplays({QRect(0, 0, 1920, 1080), QRect(1930, 0, 1920, 1080)}); // now a gap
+    ctl->systemStateChange(esysDISPLAY_CHANGE, -1);
+
+    ASSERT_EQ(prompt.m_shown.size(), 1);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(ctl->getThreadState(), etaTRACKING);
+    EXPECT_EQ(ctl->displayInfo(1)->sDisplayRect, QRect(1930, 0, 1920, 1080));
+}
+
+namespace {
+
+struct TouchSettingsCase
+{
+    const char *name;
+    bool liveView; // the alignment view is open, else tracking runs
+};
+
+class TouchSettings : public ControllerFixture, public ::testing::WithParamInterface<TouchSettingsCase>
+{
+};
+
+const TouchSettingsCase kTouchSettingsCases[] = {
+    {"while_tracking", false},
+    {"while_live_view", true},
+};
+
+} // namespace
+
+// A display chosen for the touch output (the set-up wizard) reaches the touch output, and
+// never under a running tracking loop.
+TEST_P(TouchSettings, ApplyTheChosenDisplayWithTrackingStopped)
+{
+    const TouchSettingsCase &c = GetParam();
+    displays.setDisplays({QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 720)});
+    camsim::CamSimModule &m = addModule("SIM-0");
+    connectModules();
+    if (c.liveView)
+        ctl->startAlignmentView(0);
+    m.clearReceived();
+
+    config->setMonitor(1);
+    ctl->applyTouchSettings();
+
+    EXPECT_EQ(ctl->touchPipeline().injector().toScreen(0, 0), QPoint(1920, 0));
+    const QVector<uint32_t> codes = m.receivedCodes();
+    if (!c.liveView) {
+        ASSERT_FALSE(codes.isEmpty());
+        EXPECT_EQ(codes.first(), CMD_STOP_TRACKING);
+        EXPECT_EQ(codes.last(), CMD_START_TRACKING);
+        EXPECT_EQ(ctl->getThreadState(), etaTRACKING);
+        EXPECT_FALSE(waitVisible());
+    } else {
+        EXPECT_FALSE(codes.contains(CMD_STOP_TRACKING));
+        EXPECT_EQ(ctl->getThreadState(), etaDISPLAY);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Controller, TouchSettings, ::testing::ValuesIn(kTouchSettingsCases),
+                         [](const ::testing::TestParamInfo<TouchSettingsCase> &i) {
                              return std::string(i.param.name);
                          });
 

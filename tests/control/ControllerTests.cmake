@@ -1,6 +1,5 @@
 plenvar_add_test(NAME control_core_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/WaitDlgTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ScriptedMessagePrompt.h
     ${CMAKE_CURRENT_LIST_DIR}/ControllerFixture.h ${CMAKE_CURRENT_LIST_DIR}/ControllerFixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ControllerConnectionTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ControllerStateTest.cpp

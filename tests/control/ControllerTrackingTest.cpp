@@ -3,6 +3,7 @@
 
 #include "device/CamDevCtrl.h"
 
+#include <QCoreApplication>
 #include <QImage>
 
 using platform::kPointerDown;
@@ -103,6 +104,30 @@ INSTANTIATE_TEST_SUITE_P(Controller, LeavingTracking, ::testing::ValuesIn(kLeave
                              return std::string(i.param.name);
                          });
 
+// With more than one display the mouse output spans module 0's display, not the primary one.
+TEST_F(ControllerFixture, MouseOutputSizeIsModuleZerosDisplay)
+{
+    touchPort.setAvailable(false);
+    displays.setDisplays({QRect(1280, 0, 1920, 1080), QRect(0, 0, 1280, 720)}); // primary on the right
+    addModule("SIM-0");
+    connectModules();
+    ASSERT_EQ(ctl->getThreadState(), etaTRACKING);
+    mousePort.clear();
+
+    InputInjector &injector = ctl->touchPipeline().injector();
+    for (int frame = 0; frame < 3; ++frame)
+        injector.penPoint(0, 2400, 1500); // the middle of the sensor: (640, 360) on module 0's display
+    bool moved = false;
+    for (const platform::MouseEvent &e : mousePort.events()) {
+        if (e.flags & platform::kMouseAbsolute) {
+            moved = true;
+            EXPECT_NEAR(e.dx, 32767, 2);
+            EXPECT_NEAR(e.dy, 32767, 2);
+        }
+    }
+    EXPECT_TRUE(moved);
+}
+
 TEST_F(ControllerFixture, LiveFramesReachTheAlignmentViewAsRgb)
 {
     camsim::CamSimModule &m = addModule("SIM-0");
@@ -133,18 +158,56 @@ TEST_F(ControllerFixture, LiveFramesReachTheAlignmentViewAsRgb)
     ASSERT_NE(reverse, -1);
     EXPECT_LT(reverse, codes.indexOf(CMD_SENDFRM_MONO));
     EXPECT_EQ(m.received()[reverse].bytes[8], 1);
+}
 
-    // Once stopped, a frame is still shown but no next one is asked for; other sizes are dropped.
-    ctl->StopDevice();
-    const int requests = m.count(CMD_SENDFRM_MONO);
-    const int shown = images.size();
+namespace {
+
+struct LateFrameCase
+{
+    const char *name;
+    bool backToTracking; // the view closed and tracking runs again, else everything stopped
+};
+
+class LateLiveFrame : public ControllerFixture, public ::testing::WithParamInterface<LateFrameCase>
+{
+};
+
+const LateFrameCase kLateFrameCases[] = {{"stopped", false}, {"back_to_tracking", true}};
+
+} // namespace
+
+// A frame still queued when the live view ends is shown, but asks the module for no next one;
+// a frame of another size is dropped.
+TEST_P(LateLiveFrame, AsksForNoNextFrame)
+{
+    camsim::CamSimModule &m = addModule("SIM-0");
+    connectModules();
+    int shown = 0;
+    QObject::connect(ctl.get(), &skylomaincontrol::updateAlignImage,
+                     [&shown](const QImage &, int) { ++shown; });
+    ctl->startAlignmentView(0);
+    if (GetParam().backToTracking) {
+        ctl->returnToAnalysis();
+        ASSERT_EQ(ctl->getThreadState(), etaTRACKING);
+    } else {
+        ctl->StopDevice();
+    }
+    QCoreApplication::processEvents(); // frames of the view still queued
+    m.clearReceived();
+    shown = 0;
+
     QByteArray frame(kLiveFrameSize, 7);
     ctl->slotNewFrameReceived(reinterpret_cast<unsigned char *>(frame.data()), kLiveFrameSize, 0);
-    EXPECT_EQ(images.size(), shown + 1);
+    EXPECT_EQ(shown, 1);
     ctl->slotNewFrameReceived(reinterpret_cast<unsigned char *>(frame.data()), 1000, 0);
-    EXPECT_EQ(images.size(), shown + 1);
-    EXPECT_EQ(m.count(CMD_SENDFRM_MONO), requests);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(m.count(CMD_SENDFRM_MONO), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Controller, LateLiveFrame, ::testing::ValuesIn(kLateFrameCases),
+                         [](const ::testing::TestParamInfo<LateFrameCase> &i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(ControllerFixture, PartnerWindowIsKeptWhenNoneIsGiven)
 {
