@@ -2,9 +2,9 @@
 
 #include "platform/shell/WindowMessageEntry.h"
 
+#include <QCoreApplication>
 #include <QDebug>
-#include <QGuiApplication>
-#include <QSessionManager>
+#include <QEvent>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -33,11 +33,11 @@ extern "C" void onTerminate(int)
 EndSessionFeeder::EndSessionFeeder(WindowMessageEntry &sEntry, QObject *parent)
     : QObject(parent), m_sEntry(sEntry)
 {
-    if (auto *pApp = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(pApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
-            qDebug() << "EndSessionFeeder: the session manager ends the session";
-            sessionEnding();
-        });
+    // The session manager's request to save data comes for checkpoints and for logouts that
+    // may still be cancelled; only its final word, which Qt hands the application as a Quit
+    // event, ends the session.
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->installEventFilter(this);
 
     if (g_nPipe[0] >= 0) {
         qDebug() << "EndSessionFeeder::EndSessionFeeder(): SIGTERM already has a feeder";
@@ -72,6 +72,19 @@ EndSessionFeeder::~EndSessionFeeder()
     ::close(g_nPipe[0]);
     ::close(g_nPipe[1]);
     g_nPipe[0] = g_nPipe[1] = -1;
+}
+
+bool EndSessionFeeder::eventFilter(QObject *pWatched, QEvent *pEvent)
+{
+    if (pEvent->type() != QEvent::Quit || pWatched != QCoreApplication::instance())
+        return false;
+    if (!m_sEntry.hasHandler())
+        return false; // nobody to shut down in order: Qt ends the event loop as usual
+    qDebug() << "EndSessionFeeder: the session manager ends the session";
+    sessionEnding();
+    // The ordered shutdown ends the program; quitting every event loop now would cut short a
+    // shutdown that waits for a running call.
+    return true;
 }
 
 void EndSessionFeeder::signalArrived()

@@ -35,8 +35,13 @@ TEST(DeviceChangeFilterTest, KeepsOnlyTheModulesInterfaces)
 class DeviceChangeTest : public SkyloFixture
 {
 protected:
-    // Lets the device-notification port's posted events arrive.
-    static void deliverPosted() { QCoreApplication::processEvents(); }
+    // Lets the device-notification port's posted events arrive, and the messages that came
+    // while a reconnection ran, which are handled once it has returned.
+    static void deliverPosted()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
 };
 
 TEST_F(DeviceChangeTest, ChangedModuleCountReconnectsOnce)

@@ -1,5 +1,6 @@
 // The built program for real: on a virtual X display with a notification area, against the
-// simulated module behind the real libusb, ended by the end of the session.
+// simulated module behind the real libusb, refusing a second start, ended by the end of the
+// session.
 #include "CamSimModule.h"
 #include "CamSimUmockdev.h"
 #include "XTrayHost.h"
@@ -144,6 +145,30 @@ TEST(RealRunTest, StartsDocksConnectsAndEndsWithTheSession)
     EXPECT_FALSE(sLog.contains("already"));
     EXPECT_TRUE(sLog.contains(sConnected)) << sLog.right(3000).constData();
     EXPECT_NE(sTray.dockedIcon(), 0u);
+    EXPECT_TRUE(sModule.tracking());
+
+    // A second start: the critical box, answered with Return, then exit code 1; the first
+    // instance goes on undisturbed.
+    QProcess sSecond;
+    sSecond.setProcessEnvironment(sEnv);
+    sSecond.setProcessChannelMode(QProcess::MergedChannels);
+    sSecond.start(QStringLiteral(PLENVAR_DRIVER), QStringList());
+    QProcessEnvironment sKeyEnv = sEnv;
+    sKeyEnv.remove(QStringLiteral("LD_PRELOAD"));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            readLog();
+            QProcess sKey;
+            sKey.setProcessEnvironment(sKeyEnv);
+            sKey.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+            sKey.waitForFinished(2000);
+            return sSecond.waitForFinished(300);
+        },
+        10000));
+    EXPECT_EQ(sSecond.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sSecond.exitCode(), 1);
+    EXPECT_FALSE(sSecond.readAll().contains("Skylo::initialStart()"));
+    EXPECT_EQ(sProgram.state(), QProcess::Running);
     EXPECT_TRUE(sModule.tracking());
 
     sProgram.terminate(); // SIGTERM: the session ends

@@ -50,6 +50,28 @@ TEST_F(SkyloMessagesTest, SuspendStopsQuietlyAndResumeReconnects)
     EXPECT_EQ(sWindow.tray()->toolTip(), "Connection");
 }
 
+TEST_F(SkyloMessagesTest, ResumeWithUncalibratedModuleTurnsOnlyCeilingMountingOff)
+{
+    addModule("SIM-0001", false);
+    Skylo &sWindow = start();
+    ConfigFileRW &sStore = *sWindow.getConfigData();
+    sStore.setCheckCeiling(true);
+    sStore.setStartProgram(true);
+    platform::windowMessageEntry().sendPowerBroadcast(platform::PBT_APMSUSPEND);
+    platform::windowMessageEntry().sendPowerBroadcast(platform::PBT_APMRESUMEAUTOMATIC);
+    ASSERT_TRUE(sWindow.mainControl()->isCalibrationNeeded());
+    EXPECT_FALSE(sStore.getCheckCeiling());
+    EXPECT_TRUE(sStore.getStartProgram());
+}
+
+TEST_F(SkyloMessagesTest, DisplayChangeReachesTheController)
+{
+    addModule("SIM-0001");
+    Skylo &sWindow = start();
+    platform::windowMessageEntry().sendDisplayChange();
+    EXPECT_EQ(sWindow.mainControl()->getSystemState(), esysDISPLAY_CHANGE);
+}
+
 TEST_F(SkyloMessagesTest, PartnerMessagesChooseTheOutput)
 {
     addModule("SIM-0001");
@@ -61,17 +83,20 @@ TEST_F(SkyloMessagesTest, PartnerMessagesChooseTheOutput)
         quintptr wParam;
         qintptr lParam;
         bool bRaw;
+        platform::WindowHandle hPartner; // WM_INTEL_APP names none and keeps the known one
     };
     const Case sCases[] = {
-        {platform::WM_RUNNING_APP, 0x4201, 1, true},
-        {platform::WM_RUNNING_APP, 0x4201, 0, false},
-        {platform::WM_INTEL_APP, 0, 1, true},
-        {platform::WM_INTEL_APP, 0x77, 0, false},
+        {platform::WM_RUNNING_APP, 0x4201, 1, true, 0x4201},
+        {platform::WM_RUNNING_APP, 0x4202, 0, false, 0x4202},
+        {platform::WM_INTEL_APP, 0, 1, true, 0x4202},
+        {platform::WM_RUNNING_APP, 0x4201, 0, false, 0x4201},
+        {platform::WM_INTEL_APP, 0x77, 0, false, 0x4201},
     };
     for (const Case &c : sCases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.nMessage << " " << c.lParam);
         EXPECT_FALSE(platform::windowMessageEntry().send({c.nMessage, c.wParam, c.lParam}));
         EXPECT_EQ(sInjector.mode() == imRAW, c.bRaw);
+        EXPECT_EQ(sWindow.mainControl()->partnerWindow(), c.hPartner);
     }
 }
 

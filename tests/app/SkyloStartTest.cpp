@@ -26,6 +26,8 @@ TEST_F(SkyloStartTest, PartnerWindowIsSearchedInOrderAndTold)
         Skylo &sWindow = start();
         EXPECT_EQ(finder.m_sTries, sTries.mid(0, nFoundOnTry > 0 ? nFoundOnTry : 3));
         const std::vector<testsupport::RecordingWindowPort::Message> sPosted = windowPort.messages();
+        // The controller works with the window found, smoothed until the partner asks otherwise.
+        EXPECT_EQ(sWindow.mainControl()->partnerWindow(), nFoundOnTry > 0 ? 0x5A5Au : 0u);
         if (nFoundOnTry == 0) {
             EXPECT_TRUE(sPosted.empty());
         } else {

@@ -5,13 +5,21 @@
 
 namespace {
 constexpr long kRequestDock = 0; // SYSTEM_TRAY_REQUEST_DOCK
+
+// An icon window may be gone by the time its dock request is read (an icon hidden again at
+// once, a program that ended); Xlib's default handler would end the test for it.
+extern "C" int ignoreXError(Display *, XErrorEvent *)
+{
+    return 0;
 }
+} // namespace
 
 XTrayHost::XTrayHost(const QByteArray &sDisplayName)
 {
     m_pDisplay = XOpenDisplay(sDisplayName.constData());
     if (m_pDisplay == nullptr)
         return;
+    XSetErrorHandler(ignoreXError);
     const int nScreen = DefaultScreen(m_pDisplay);
     const Window nRoot = RootWindow(m_pDisplay, nScreen);
     const Atom nSelection = XInternAtom(m_pDisplay, "_NET_SYSTEM_TRAY_S0", False);

@@ -81,6 +81,36 @@ TEST_F(FeederTest, SigtermEndsTheSessionOnce)
     EXPECT_EQ(m_sRecorder.m_sRecords.front().wParam, 1u);
 }
 
+// Eats the Quit events that reach it, so that none ends this test program's event loops.
+class QuitGuard : public QObject
+{
+public:
+    QuitGuard() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *pEvent) override
+    {
+        if (pEvent->type() != QEvent::Quit)
+            return false;
+        ++m_nReached;
+        return true;
+    }
+    int m_nReached = 0;
+};
+
+TEST_F(FeederTest, SessionManagersDieEndsTheSessionOnce)
+{
+    QuitGuard sGuard; // before the feeder, so it sees only what the feeder lets through
+    EndSessionFeeder sFeeder(m_sEntry);
+    for (int i = 0; i < 2; ++i) {
+        QEvent sQuit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &sQuit);
+    }
+    ASSERT_EQ(m_sRecorder.m_sRecords.size(), 1);
+    EXPECT_EQ(m_sRecorder.m_sRecords.front().message, WM_ENDSESSION);
+    EXPECT_EQ(m_sRecorder.m_sRecords.front().wParam, 1u);
+    // The ordered shutdown ends the program, not Qt's quitting of every event loop.
+    EXPECT_EQ(sGuard.m_nReached, 0);
+}
+
 TEST_F(FeederTest, SigtermIsHandedBackWhenTheFeederGoes)
 {
     struct sigaction sBefore;
