@@ -8,12 +8,20 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QString>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
+
+// Readable QString (and QStringList) values in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 // A packet buffer holding the given bytes, zeros behind.
 inline CamPacket packetOf(const QByteArray &bytes)

@@ -29,11 +29,21 @@ TEST_F(CamDiscoveryTest, ThreeModulesCountedFirstTwoOpened)
 
 TEST_F(CamDiscoveryTest, ModuleThatCannotBeClaimedIsClosedAndTheNextTakesItsSlot)
 {
-    for (int iface : {2, 3}) {
-        SCOPED_TRACE(iface);
+    struct Case
+    {
+        int failingInterface;
+        QStringList log; // of the module that fails
+    };
+    const Case cases[] = {
+        {2, {"claim 2 failed", "close"}},
+        // What was claimed is given back before the handle goes.
+        {3, {"claim 2", "claim 3 failed", "release 2", "close"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.failingInterface);
         camsim::CamSimBus localBus; // a fresh bus per case
         camsim::CamSimModule a("SER-A"), b("SER-B");
-        a.setClaimFailure(iface, platform::kUsbErrorBusy);
+        a.setClaimFailure(c.failingInterface, platform::kUsbErrorBusy);
         localBus.addModule(&a);
         localBus.addModule(&b);
         {
@@ -42,9 +52,13 @@ TEST_F(CamDiscoveryTest, ModuleThatCannotBeClaimedIsClosedAndTheNextTakesItsSlot
             EXPECT_STREQ(ctrl.getDeviceSerial(0), "SER-B");
             EXPECT_EQ(ctrl.getDeviceSerial(1), nullptr);
             EXPECT_EQ(localBus.openHandles(), 1);
-            EXPECT_TRUE(localBus.claimedInterfaces(&a).isEmpty());
+            EXPECT_EQ(localBus.interfaceLog(&a), c.log);
+            EXPECT_EQ(localBus.claimedInterfaces(&b), (QVector<int>{2, 3}));
         }
         EXPECT_EQ(localBus.openHandles(), 0);
+        EXPECT_EQ(localBus.interfaceLog(&a), c.log);
+        EXPECT_EQ(localBus.interfaceLog(&b),
+                  (QStringList{"claim 2", "claim 3", "release 2", "release 3", "close"}));
     }
 }
 
@@ -211,6 +225,7 @@ TEST_F(CamDiscoveryTest, SerialAndCloseOutOfRange)
     EXPECT_EQ(m.receivedCodes(), (QVector<uint32_t>{CMD_SET_TRANSFER_MODE, CMD_START_TRACKING}));
     EXPECT_EQ(sleeper.pauses(), (QVector<int>{200, 200}));
     EXPECT_EQ(bus.openHandles(), 0);
+    EXPECT_EQ(bus.interfaceLog(&m).mid(2), (QStringList{"release 2", "release 3", "close"}));
     EXPECT_FALSE(link->send_tracking(true, 0)); // no active handle any more
 }
 

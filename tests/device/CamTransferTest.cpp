@@ -315,22 +315,33 @@ TEST_F(CamTransferTest, MaskReadIsBoundedAndStopsAtTheFirstBadChunk)
         const char *name;
         Fault fault;
         int chunk;
+        int shortLength; // Short only
         int requests;
         int maskLen;
         bool signalled;
     };
     const Case cases[] = {
-        {"complete", Fault::None, -1, 58, kCameraMaskSize, true},
-        {"no answer to chunk 20", Fault::Silent, 20, 21, 10060, false},
-        {"chunk 19 again", Fault::Repeat, 20, 21, 10060, false},
-        {"chunk 21 too early", Fault::Skip, 20, 21, 10060, false},
-        {"chunk number out of range", Fault::OutOfRange, 57, 58, 57 * 503, false},
+        {"complete", Fault::None, -1, 0, 58, kCameraMaskSize, true},
+        {"no answer to chunk 20", Fault::Silent, 20, 0, 21, 10060, false},
+        {"chunk 19 again", Fault::Repeat, 20, 0, 21, 10060, false},
+        {"chunk 21 too early", Fault::Skip, 20, 0, 21, 10060, false},
+        {"chunk number out of range", Fault::OutOfRange, 57, 0, 58, 57 * 503, false},
+        // A short transfer lacks mask bytes: the read ends with none of the chunk stored.
+        {"chunk 0 short", Fault::Short, 0, 100, 1, 0, false},
+        {"chunk 20 one byte short", Fault::Short, 20, 511, 21, 20 * 503, false},
+        {"last chunk one byte short", Fault::Short, 57, 138, 58, 57 * 503, false},
     };
     CamSimModule &m = addModule("A");
     open();
+    int seed = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m.setMaskFault(c.fault, c.chunk);
+        // A new mask per case, so what an earlier read stored cannot pass for this one.
+        QByteArray mask(kCameraMaskSize, 0);
+        for (int i = 0; i < mask.size(); ++i)
+            mask[i] = static_cast<char>((i * 31 + ++seed) & 0xFF);
+        m.setMask(mask);
+        m.setMaskFault(c.fault, c.chunk, c.shortLength);
         m.clearReceived();
         QSignalSpy masks(link.get(), &CamDevCtrl::sigReceiveMask);
         link->clearMaskLen();
@@ -338,45 +349,14 @@ TEST_F(CamTransferTest, MaskReadIsBoundedAndStopsAtTheFirstBadChunk)
         EXPECT_EQ(m.count(CMD_GET_MASK), c.requests);
         EXPECT_EQ(link->getMaskLen(), c.maskLen);
         EXPECT_EQ(masks.size(), c.signalled ? 1 : 0);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(link->cameraMask()), c.maskLen),
+                  mask.left(c.maskLen));
         drainIn(m);
     }
     // Reading again without clearing never counts past the record.
     m.setMaskFault(Fault::None, -1);
     link->request_get_mask(0);
     EXPECT_EQ(link->getMaskLen(), kCameraMaskSize);
-}
-
-TEST_F(CamTransferTest, ShortMaskChunkEndsTheReadUnstored)
-{
-    struct Case
-    {
-        int shortChunk; // -1: none
-        int bytesRead;
-        int maskLen;
-    };
-    CamSimModule &m = addModule("A");
-    open();
-    m.setSilent(true); // the test plays the module
-    const QByteArray mask = m.mask();
-    for (const Case &c : {Case{-1, 512, kCameraMaskSize}, Case{0, 100, 0}, Case{20, 511, 20 * 503},
-                          Case{57, 138, 57 * 503}}) {
-        SCOPED_TRACE(c.shortChunk);
-        for (int k = 0; k < kMaskChunkCount; ++k) {
-            QByteArray b = CamSimModule::makePacket(DAT_MASK, 504);
-            b[8] = static_cast<char>(k);
-            const int n = qMin(kCamChunkData, kCameraMaskSize - k * kCamChunkData);
-            std::memcpy(b.data() + 9, mask.constData() + k * kCamChunkData, static_cast<size_t>(n));
-            m.pushPacket(kEpIn, b, k == c.shortChunk ? c.bytesRead : kCamPacketSize);
-        }
-        QSignalSpy masks(link.get(), &CamDevCtrl::sigReceiveMask);
-        link->clearMaskLen();
-        link->request_get_mask(0);
-        EXPECT_EQ(link->getMaskLen(), c.maskLen);
-        EXPECT_EQ(masks.size(), c.shortChunk < 0 ? 1 : 0);
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(link->cameraMask()), c.maskLen),
-                  mask.left(c.maskLen));
-        drainIn(m);
-    }
 }
 
 TEST_F(CamTransferTest, MaskUploadGoesAs58Chunks)

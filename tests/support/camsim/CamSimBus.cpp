@@ -108,6 +108,13 @@ QVector<int> CamSimBus::claimedInterfaces(CamSimModule *module) const
     return d ? d->claimed : QVector<int>();
 }
 
+QStringList CamSimBus::interfaceLog(CamSimModule *module) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Device *d = deviceOf(module);
+    return d ? d->log : QStringList();
+}
+
 bool CamSimBus::autoDetachSet(CamSimModule *module) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -181,8 +188,14 @@ int CamSimBus::open(platform::UsbDevice *device, platform::UsbHandle **handle)
 void CamSimBus::close(platform::UsbHandle *handle)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (Device *d = deviceOf(handle))
+    if (Device *d = deviceOf(handle)) {
+        QStringList left;
+        for (int i : d->claimed)
+            left.append(QString::number(i));
+        d->log.append(left.isEmpty() ? QStringLiteral("close")
+                                     : QStringLiteral("close with %1 claimed").arg(left.join(", ")));
         d->claimed.clear();
+    }
     if (auto *h = reinterpret_cast<Handle *>(handle))
         h->open = false;
 }
@@ -225,8 +238,11 @@ int CamSimBus::claimInterface(platform::UsbHandle *handle, int interfaceNumber)
     if (!d)
         return platform::kUsbErrorNoDevice;
     const int failure = d->module ? d->module->claimFailure(interfaceNumber) : 0;
-    if (failure < 0)
+    if (failure < 0) {
+        d->log.append(QStringLiteral("claim %1 failed").arg(interfaceNumber));
         return failure;
+    }
+    d->log.append(QStringLiteral("claim %1").arg(interfaceNumber));
     if (!d->claimed.contains(interfaceNumber))
         d->claimed.append(interfaceNumber);
     return 0;
@@ -238,8 +254,11 @@ int CamSimBus::releaseInterface(platform::UsbHandle *handle, int interfaceNumber
     Device *d = deviceOf(handle);
     if (!d)
         return platform::kUsbErrorNoDevice;
-    if (!d->claimed.removeOne(interfaceNumber))
+    if (!d->claimed.removeOne(interfaceNumber)) {
+        d->log.append(QStringLiteral("release %1 not claimed").arg(interfaceNumber));
         return platform::kUsbErrorNotFound;
+    }
+    d->log.append(QStringLiteral("release %1").arg(interfaceNumber));
     return 0;
 }
 

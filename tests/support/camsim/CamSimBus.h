@@ -3,6 +3,7 @@
 #include "CamSimModule.h"
 #include "platform/usb/UsbBackend.h"
 
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -35,6 +36,10 @@ public:
 
     int openHandles() const;
     QVector<int> claimedInterfaces(CamSimModule *module) const;
+    // Claims, releases and closes on the module's handles, in order: "claim 2",
+    // "claim 3 failed", "release 2", "release 3 not claimed", "close", "close with 2 claimed".
+    // Closing drops what is still claimed, as libusb does, so only this log shows a missed release.
+    QStringList interfaceLog(CamSimModule *module) const;
     bool autoDetachSet(CamSimModule *module) const;
 
     // platform::UsbBackend
@@ -66,6 +71,7 @@ private:
         int openError = 0;
         bool autoDetach = false;
         QVector<int> claimed;
+        QStringList log;
     };
     struct Handle
     {

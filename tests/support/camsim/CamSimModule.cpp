@@ -196,11 +196,12 @@ void CamSimModule::setShortImagePackets(const QSet<int> &indices)
     m_short = indices;
 }
 
-void CamSimModule::setMaskFault(MaskFault fault, int chunk)
+void CamSimModule::setMaskFault(MaskFault fault, int chunk, int shortLength)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_maskFault = fault;
     m_nMaskFaultChunk = chunk;
+    m_nMaskShortLength = shortLength;
 }
 
 void CamSimModule::setDropLiveFrameEnd(bool drop)
@@ -305,11 +306,11 @@ void CamSimModule::queue(unsigned char endpoint, const QByteArray &packet, int t
     queueFor(endpoint).push_back({b, qBound(0, transferLength, kCamPacketSize)});
 }
 
-void CamSimModule::queueReply(const QByteArray &reply)
+void CamSimModule::queueReply(const QByteArray &reply, int transferLength)
 {
     for (const QByteArray &p : m_unsolicited)
         queue(kEpIn, p);
-    queue(kEpIn, reply);
+    queue(kEpIn, reply, transferLength);
 }
 
 bool CamSimModule::takeIn(unsigned char endpoint, QByteArray &packet, int &transferLength, int waitMs)
@@ -418,6 +419,7 @@ void CamSimModule::sendLiveFrame()
 void CamSimModule::sendMaskChunk(int chunk)
 {
     int sent = chunk;
+    int transferLength = kCamPacketSize;
     if (chunk == m_nMaskFaultChunk) {
         switch (m_maskFault) {
         case MaskFault::Silent:
@@ -431,6 +433,9 @@ void CamSimModule::sendMaskChunk(int chunk)
         case MaskFault::OutOfRange:
             sent = 200;
             break;
+        case MaskFault::Short:
+            transferLength = m_nMaskShortLength;
+            break;
         case MaskFault::None:
             break;
         }
@@ -440,7 +445,7 @@ void CamSimModule::sendMaskChunk(int chunk)
     const int offset = qBound(0, sent, kMaskChunkCount - 1) * kCamChunkData;
     const int n = qMin(kCamChunkData, kCameraMaskSize - offset);
     std::memcpy(b.data() + 9, m_mask.constData() + offset, static_cast<size_t>(n));
-    queueReply(b);
+    queueReply(b, transferLength);
 }
 
 void CamSimModule::handle(const QByteArray &packet)

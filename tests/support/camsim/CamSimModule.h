@@ -45,7 +45,8 @@ public:
         Silent,
         Repeat,
         Skip,
-        OutOfRange
+        OutOfRange,
+        Short // the chunk comes as a transfer of the given length
     };
 
     explicit CamSimModule(const QByteArray &serial = "SIM-0001");
@@ -80,7 +81,7 @@ public:
     void dropImagePackets(const QSet<int> &indices);                    // dropped in their group
     void dropOnResend(int index, int times);             // also dropped on the first `times` resends
     void setShortImagePackets(const QSet<int> &indices); // sent as short transfers
-    void setMaskFault(MaskFault fault, int chunk);
+    void setMaskFault(MaskFault fault, int chunk, int shortLength = 100); // shortLength: Short only
     void setDropLiveFrameEnd(bool drop);                  // live frames come without DAT_IMGEND
     void setClaimFailure(int interfaceNumber, int error); // error is a libusb value, 0 for none
     int claimFailure(int interfaceNumber) const;
@@ -115,7 +116,7 @@ private:
 
     void handle(const QByteArray &packet);
     void queue(unsigned char endpoint, const QByteArray &packet, int transferLength = 512);
-    void queueReply(const QByteArray &reply);
+    void queueReply(const QByteArray &reply, int transferLength = 512);
     QByteArray imagePacket(uint32_t code, const QByteArray &image, int index, int frameSize) const;
     void sendImageGroup(int imageCode, int group);
     void sendImageRun(int imageCode, int first, int last);
@@ -148,6 +149,7 @@ private:
     QSet<int> m_short;
     MaskFault m_maskFault = MaskFault::None;
     int m_nMaskFaultChunk = -1;
+    int m_nMaskShortLength = 100;
     bool m_bDropLiveEnd = false;
     int m_claimFailure[4] = {0, 0, 0, 0};
 
