@@ -12,8 +12,10 @@ namespace SkyloUtils {
 namespace {
 
 // One enumeration: n entries, filled in the system's order (displays beyond n are dropped,
-// missing ones stay empty), then exchange-sorted by left edge. Equal left edges keep their
-// enumeration order.
+// missing ones stay empty), then exchange-sorted by left edge. The display indices stored in
+// param.ini depend on exactly this order: two entries with equal left edges are never
+// exchanged with each other, yet with three or more displays the exchanges with a third one
+// can still reorder them.
 QVector<QRect> enumerate(int n, int capacity)
 {
     QVector<QRect> rects(std::max(capacity, 0));

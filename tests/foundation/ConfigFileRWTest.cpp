@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSettings>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,8 @@ namespace {
 class ConfigFileRWTest : public ::testing::Test
 {
 protected:
-    ConfigFileRWTest() { m_displays.setDisplays({QRect(-1280, 0, 1280, 1024), QRect(0, 0, 1920, 1080)}); }
+    // The display at (0,0) is enumerated first but sorted second, so its index shows the sorting.
+    ConfigFileRWTest() { m_displays.setDisplays({QRect(0, 0, 1920, 1080), QRect(-1280, 0, 1280, 1024)}); }
 
     QString iniValue(const QString &file, const QString &key) const
     {
@@ -44,7 +46,7 @@ TEST_F(ConfigFileRWTest, FirstStartWithoutFilesGivesStartValues)
     EXPECT_EQ(store.getLensSelect(), 2);
     EXPECT_TRUE(store.getCheckCeiling());
     EXPECT_FALSE(store.getCheckRear());
-    EXPECT_EQ(store.getMonitor(), 1); // the display at (0,0), second after sorting
+    EXPECT_EQ(store.getMonitor(), 1); // the display at (0,0), first enumerated, second after sorting
     for (int i = 0; i < 2; ++i) {
         EXPECT_FALSE(store.getDeviceConnected(i));
         EXPECT_TRUE(store.getDeviceVersion(i).isEmpty());
@@ -56,7 +58,8 @@ TEST_F(ConfigFileRWTest, FirstStartWithoutFilesGivesStartValues)
 
 TEST_F(ConfigFileRWTest, NoDisplayAtOriginGivesMonitorZero)
 {
-    m_displays.setDisplays({QRect(0, 20, 800, 600), QRect(800, 0, 800, 600)});
+    // One display with left edge 0 and another with top edge 0, neither at (0,0).
+    m_displays.setDisplays({QRect(-800, 50, 800, 600), QRect(0, 20, 800, 600), QRect(800, 0, 800, 600)});
     ConfigFileRW store;
     EXPECT_EQ(store.getMonitor(), 0);
 }
@@ -81,6 +84,12 @@ TEST_F(ConfigFileRWTest, PartialAndGarbageFiles)
     EXPECT_EQ(store.getLanguageID(), 0);     // not a number
     EXPECT_EQ(store.getPenSelect(), 1);
     EXPECT_EQ(store.getPenTouchMode(), 1);
+    // Reading again over other values: the count outside 0..2 and the non-number both read as 0.
+    store.setNumOfCamDevice(2);
+    store.setLanguageID(5);
+    store.loadConfig();
+    EXPECT_EQ(store.getNumOfCamDevice(), 0);
+    EXPECT_EQ(store.getLanguageID(), 0);
     store.setMonitor(1);
     store.loadParam();
     EXPECT_EQ(store.getLensSelect(), 0);
@@ -201,6 +210,34 @@ TEST_F(ConfigFileRWTest, SwapCheckTable)
             EXPECT_EQ(store.getDeviceSerial(0), QByteArray(c.found0));
         }
     }
+}
+
+namespace {
+
+QStringList g_log;
+
+void collectLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_log.append(message);
+}
+
+} // namespace
+
+TEST_F(ConfigFileRWTest, SwapCheckLogsTheSixteenByteTexts)
+{
+    m_folder.writeFile("param.ini",
+                       "[Configuration]\nSerialNumber1=0123456789ABCDEF-saved\nSerialNumber2=B\n");
+    ConfigFileRW store;
+    store.loadParam();
+    store.setDeviceSerial(0, "B");
+    store.setDeviceSerial(1, "0123456789ABCDEF-found");
+    g_log.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectLog);
+    const bool swapped = store.checkDeviceSwap();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(swapped); // compared on the first 16 bytes only
+    EXPECT_EQ(g_log, (QStringList{"checkDeviceSwap: \"B\" \"0123456789ABCDEF\" | \"0123456789ABCDEF\" \"B\"",
+                                  "swap device"}));
 }
 
 TEST_F(ConfigFileRWTest, DisplayModeFollowsTheCount)

@@ -64,8 +64,10 @@ TEST_F(LanguageDataTest, SystemLocaleIsFollowedForIdZero)
         QLocale::setDefault(c.locale);
         m_data.loadLanguageData(0);
         EXPECT_EQ(m_data.getLanguageIndex(), c.index) << c.locale.name().toStdString();
-        m_data.loadLanguageData(24);
-        EXPECT_EQ(m_data.getLanguageIndex(), c.index) << c.locale.name().toStdString();
+        for (int id : {24, -3}) {
+            m_data.loadLanguageData(id);
+            EXPECT_EQ(m_data.getLanguageIndex(), c.index) << c.locale.name().toStdString() << " id " << id;
+        }
     }
 }
 

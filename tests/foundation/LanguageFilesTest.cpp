@@ -52,15 +52,13 @@ bool parsePlain(const QByteArray &raw, QVector<Group> &groups, QString &error)
         }
         const QString key = line.left(eq).trimmed();
         QString value = line.mid(eq + 3);
-        if (value.startsWith('"') && value.endsWith('"') && value.size() >= 2) {
-            value = value.mid(1, value.size() - 2);
-        } else {
-            value = value.trimmed();
-            if (value.contains(',') || value.contains(';')) {
-                error = "unquoted comma or semicolon in " + key;
-                return false;
-            }
+        // Every text is quoted: unquoted, Qt's reader splits it at a comma and cuts it at a
+        // semicolon.
+        if (value.size() < 2 || !value.startsWith('"') || !value.endsWith('"')) {
+            error = "text not in double quotes: " + key;
+            return false;
         }
+        value = value.mid(1, value.size() - 2);
         groups.last().values[key] = value;
         groups.last().keys.append(key);
     }
@@ -81,7 +79,11 @@ TEST(LanguageFiles, EveryLanguageHoldsAllTextsInBothReaders)
 {
     const QStringList groupOrder = {"TRAY ICON MENU", "CONFIGURATION", "CALIBRATION WINDOW",
                                     "MESSAGEBOX",     "AutoUpdate",    "ConnectionCheck"};
-    const QStringList keyLists[4] = {keysOf("T", 11), keysOf("C", 38), keysOf("CW", 5), keysOf("M", 21)};
+    QStringList updateKeys;
+    for (int key = 2100; key <= 2106; ++key)
+        updateKeys << QString::number(key);
+    const QStringList keyLists[6] = {keysOf("T", 11), keysOf("C", 38), keysOf("CW", 5),
+                                     keysOf("M", 21), updateKeys,      keysOf("CC", 2)};
     for (int index = 0; index < LanguageTable::kCount; ++index) {
         const QString code = LanguageTable::row(index).code;
         QFile file(":/Language/l_" + code);
@@ -97,8 +99,9 @@ TEST(LanguageFiles, EveryLanguageHoldsAllTextsInBothReaders)
         LanguageData data;
         data.loadLanguageData(index + 1);
         ASSERT_EQ(data.getLanguageIndex(), index);
-        for (int g = 0; g < 4; ++g) {
+        for (int g = 0; g < groupOrder.size(); ++g)
             EXPECT_EQ(groups[g].keys, keyLists[g]) << code.toStdString() << " group " << g;
+        for (int g = 0; g < 4; ++g) {
             for (int i = 0; i < keyLists[g].size(); ++i) {
                 const QString plain = groups[g].values.value(keyLists[g][i]);
                 const QString read = g == 0   ? data.getTrayText(i)
@@ -108,6 +111,43 @@ TEST(LanguageFiles, EveryLanguageHoldsAllTextsInBothReaders)
                 EXPECT_FALSE(plain.isEmpty()) << code.toStdString() << " " << keyLists[g][i].toStdString();
                 EXPECT_EQ(read, plain) << code.toStdString() << " " << keyLists[g][i].toStdString();
             }
+        }
+    }
+}
+
+TEST(LanguageFiles, MenuAndDialogTextsAgree)
+{
+    // A dialog text that names a menu entry or a choice uses the same words in every language.
+    struct Case
+    {
+        char part;
+        int partIndex;
+        char whole;
+        int wholeIndex;
+    };
+    const Case cases[] = {
+        {'C', 15, 'T', 2}, // "Auto" in "Auto Calibration"
+        {'C', 14, 'T', 3}, // "Manual" in "Manual Calibration"
+        {'T', 1, 'M', 8},  // the alignment view the hint tells to click
+        {'T', 3, 'M', 11}, // "Manual Calibration" explained
+        {'T', 2, 'M', 12}, // "Auto Calibration" explained
+        {'C', 26, 'W', 0}, // the calibration window's title
+    };
+    LanguageData data;
+    const auto text = [&data](char table, int i) {
+        return table == 'T'   ? data.getTrayText(i)
+               : table == 'C' ? data.getConfigText(i)
+               : table == 'W' ? data.getCalibText(i)
+                              : data.getMessageText(i);
+    };
+    for (int index = 0; index < LanguageTable::kCount; ++index) {
+        data.loadLanguageData(index + 1);
+        for (const Case &c : cases) {
+            const QString part = text(c.part, c.partIndex);
+            const QString whole = text(c.whole, c.wholeIndex);
+            EXPECT_TRUE(whole.contains(part, Qt::CaseInsensitive))
+                << LanguageTable::row(index).code << ": \"" << part.toStdString() << "\" not in \""
+                << whole.toStdString() << "\"";
         }
     }
 }

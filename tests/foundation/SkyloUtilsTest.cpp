@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using testsupport::FakeDisplaySource;
+
+// Readable rectangles in failure messages.
+static void PrintTo(const QRect &r, std::ostream *os)
+{
+    *os << "QRect(" << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << ")";
+}
 
 TEST(SkyloUtilsDisplays, OneDisplayAndTheEmptySecond)
 {
@@ -21,23 +29,33 @@ TEST(SkyloUtilsDisplays, OneDisplayAndTheEmptySecond)
     EXPECT_EQ(two[1], QRect(0, 0, 0, 0));
 }
 
-TEST(SkyloUtilsDisplays, SortedByLeftEdgeWithStableTies)
+TEST(SkyloUtilsDisplays, ExchangeSortedByLeftEdge)
 {
+    struct Case
+    {
+        QVector<QRect> enumerated;
+        QList<QRect> sorted;
+    };
+    const QRect left(-1024, 100, 1024, 768), middle(0, 0, 1920, 1080), right(1920, 0, 1280, 800);
+    const QRect below(0, 1080, 800, 600), rightBelow(1920, 800, 1280, 800);
+    const Case cases[] = {
+        {{right, middle, left}, {left, middle, right}},
+        {{below, middle}, {below, middle}}, // same left edge: enumeration order stays
+        // The exchange with the left display moves the first of two equal ones behind the
+        // second; the stored display indices depend on this order.
+        {{right, rightBelow, middle}, {middle, rightBelow, right}},
+    };
     FakeDisplaySource displays;
-    displays.setDisplays({QRect(1920, 0, 1280, 800), QRect(0, 0, 1920, 1080), QRect(-1024, 100, 1024, 768)});
-    QList<QRect> all;
-    SkyloUtils::getWindowRectAll(all);
-    EXPECT_EQ(all, (QList<QRect>{QRect(-1024, 100, 1024, 768), QRect(0, 0, 1920, 1080),
-                                 QRect(1920, 0, 1280, 800)}));
-    QRect two[2];
-    SkyloUtils::getWindowRect(two);
-    EXPECT_EQ(two[0], QRect(-1024, 100, 1024, 768));
-    EXPECT_EQ(two[1], QRect(0, 0, 1920, 1080));
-
-    // Same left edge: enumeration order stays.
-    displays.setDisplays({QRect(0, 1080, 800, 600), QRect(0, 0, 1920, 1080)});
-    SkyloUtils::getWindowRectAll(all);
-    EXPECT_EQ(all, (QList<QRect>{QRect(0, 1080, 800, 600), QRect(0, 0, 1920, 1080)}));
+    for (const Case &c : cases) {
+        displays.setDisplays(c.enumerated);
+        QList<QRect> all;
+        SkyloUtils::getWindowRectAll(all);
+        EXPECT_EQ(all, c.sorted) << c.enumerated.size() << " displays";
+        QRect two[2];
+        SkyloUtils::getWindowRect(two);
+        EXPECT_EQ(two[0], c.sorted[0]);
+        EXPECT_EQ(two[1], c.sorted[1]);
+    }
 }
 
 TEST(SkyloUtilsDisplays, CountAndEnumerationDisagree)
@@ -59,20 +77,32 @@ TEST(SkyloUtilsDisplays, CountAndEnumerationDisagree)
 
 TEST(SkyloUtilsDisplays, MonitorRectFallbacks)
 {
+    struct Case
+    {
+        QVector<QRect> enumerated;
+        int n;
+        QRect expected;
+    };
+    // The display at (0,0) is second after sorting, so its fallback differs from display 0.
+    const QRect origin(0, 0, 1920, 1080), leftOfIt(-1280, 0, 1280, 1024), rightOfIt(1920, 0, 1280, 1024);
+    const QRect offOrigin(0, 10, 1920, 1080), single(100, 100, 800, 600);
+    const Case cases[] = {
+        {{origin, leftOfIt}, 0, leftOfIt},
+        {{origin, leftOfIt}, 1, origin},
+        {{origin, leftOfIt, rightOfIt}, 2, rightOfIt},
+        {{origin, leftOfIt}, 2, origin},
+        {{origin, leftOfIt}, 5, origin},
+        {{origin, leftOfIt}, -1, origin},
+        {{offOrigin, leftOfIt}, 2, leftOfIt}, // none at (0,0): display 0
+        {{single}, 7, single},
+        {{}, 0, QRect(0, 0, 0, 0)},
+    };
     FakeDisplaySource displays;
-    displays.setDisplays({QRect(1920, 0, 1280, 1024), QRect(0, 0, 1920, 1080)});
-    EXPECT_EQ(SkyloUtils::getMonitorRect(1), QRect(1920, 0, 1280, 1024));
-    EXPECT_EQ(SkyloUtils::getMonitorRect(5), QRect(0, 0, 1920, 1080));
-    EXPECT_EQ(SkyloUtils::getMonitorRect(-1), QRect(0, 0, 1920, 1080));
-
-    displays.setDisplays({QRect(-1920, 50, 1920, 1080), QRect(0, 10, 1920, 1080)}); // none at (0,0)
-    EXPECT_EQ(SkyloUtils::getMonitorRect(2), QRect(-1920, 50, 1920, 1080));
-
-    displays.setDisplays({QRect(100, 100, 800, 600)});
-    EXPECT_EQ(SkyloUtils::getMonitorRect(7), QRect(100, 100, 800, 600));
-
-    displays.setDisplays({});
-    EXPECT_EQ(SkyloUtils::getMonitorRect(0), QRect(0, 0, 0, 0));
+    for (const Case &c : cases) {
+        displays.setDisplays(c.enumerated);
+        EXPECT_EQ(SkyloUtils::getMonitorRect(c.n), c.expected)
+            << c.enumerated.size() << " displays, n " << c.n;
+    }
     QRect two[2];
     SkyloUtils::getWindowRect(two);
     EXPECT_EQ(two[0], QRect(0, 0, 0, 0));

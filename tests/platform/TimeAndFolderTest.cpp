@@ -46,6 +46,7 @@ TEST(QScreenDisplaySource, ReportsWholeScreenGeometryAndDpi)
     const QRect g = QGuiApplication::primaryScreen()->geometry();
     const auto m = source.monitors().at(0);
     EXPECT_EQ(m.left, g.left());
+    EXPECT_EQ(m.top, g.top());
     EXPECT_EQ(m.right, g.left() + g.width());
     EXPECT_EQ(m.bottom, g.top() + g.height());
     EXPECT_DOUBLE_EQ(source.screens().at(0).logicalDpi, 96.0); // QT_FONT_DPI=96
