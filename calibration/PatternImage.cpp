@@ -22,8 +22,10 @@ bool isCameraImage(const cv::Mat &image)
     return image.type() == CV_8UC1 && image.cols >= kImageWidth && image.rows >= kImageHeight;
 }
 
-void subtractImage(const cv::Mat &a, const cv::Mat &b, cv::Mat &out)
+bool subtractImage(const cv::Mat &a, const cv::Mat &b, cv::Mat &out)
 {
+    if (!isCameraImage(a) || !isCameraImage(b))
+        return false;
     out.create(kImageHeight, kImageWidth, CV_8UC1);
     for (int r = 0; r < kImageHeight; ++r) {
         const uchar *pa = a.ptr<uchar>(r);
@@ -32,10 +34,13 @@ void subtractImage(const cv::Mat &a, const cv::Mat &b, cv::Mat &out)
         for (int c = 0; c < kImageWidth; ++c)
             po[c] = pa[c] > pb[c] ? static_cast<uchar>(pa[c] - pb[c]) : 0;
     }
+    return true;
 }
 
-void normalizeImage(const cv::Mat &num, const cv::Mat &den, cv::Mat &out)
+bool normalizeImage(const cv::Mat &num, const cv::Mat &den, cv::Mat &out)
 {
+    if (!isCameraImage(num) || !isCameraImage(den))
+        return false;
     out.create(kImageHeight, kImageWidth, CV_8UC1);
     for (int r = 0; r < kImageHeight; ++r) {
         const uchar *pn = num.ptr<uchar>(r);
@@ -44,6 +49,7 @@ void normalizeImage(const cv::Mat &num, const cv::Mat &den, cv::Mat &out)
         for (int c = 0; c < kImageWidth; ++c)
             po[c] = pd[c] == 0 ? 0 : static_cast<uchar>(std::min(255, pn[c] * 256 / (pd[c] + 1)));
     }
+    return true;
 }
 
 bool AC_MakePatternImage(const cv::Mat &black, const cv::Mat &white, const cv::Mat &pattern, cv::Mat &out)

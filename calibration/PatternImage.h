@@ -19,8 +19,9 @@ bool isCameraImage(const cv::Mat &image);
 // Forms the pattern image from the black, white and pattern frames: the marks dark on a light
 // background, independent of the screen's brightness; 255 where the projector adds no light.
 bool AC_MakePatternImage(const cv::Mat &black, const cv::Mat &white, const cv::Mat &pattern, cv::Mat &out);
-void subtractImage(const cv::Mat &a, const cv::Mat &b, cv::Mat &out);
-void normalizeImage(const cv::Mat &num, const cv::Mat &den, cv::Mat &out);
+// Per-pixel steps of the pattern image; false (out untouched) unless both inputs are camera images.
+bool subtractImage(const cv::Mat &a, const cv::Mat &b, cv::Mat &out);
+bool normalizeImage(const cv::Mat &num, const cv::Mat &den, cv::Mat &out);
 bool setPixel(cv::Mat &image, int row, int column, unsigned char value);
 
 // Centroid of the contour as a polygon; false (and no result) for a polygon of zero area.

@@ -49,13 +49,13 @@ synthcam::Settings settingsFor(const Case &c, int width = 1920, int height = 108
 }
 
 // Points the engine at the camera's window and finds the centres in a pattern image.
-void findCentres(const synthcam::SyntheticCamera &camera, const Case &c, const cv::Mat &work)
+void findCentres(const synthcam::SyntheticCamera &camera, const Case &c, const cv::Mat &work, int penType = 2)
 {
     setCalibPointCountForLens(c.lens == 0 ? 1 : c.lens);
     clearCalibPointsAll();
     const std::array<float, 50> points = camera.windowPoints();
     ASSERT_TRUE(setCalibInformation(points.data(), 20, c.ceiling, c.rear, camera.settings().windowWidth,
-                                    camera.settings().windowHeight, c.lens, c.acParameter, 2));
+                                    camera.settings().windowHeight, c.lens, c.acParameter, penType));
     AC_FindPatternCenter(work);
 }
 
@@ -242,7 +242,7 @@ struct Centres
 Centres searchPlain(bool parallel)
 {
     setParallelPasses(parallel);
-    findCentres(synthcam::SyntheticCamera(settingsFor(kPlain)), kPlain, plainImage());
+    findCentres(synthcam::SyntheticCamera(settingsFor(kPlain)), kPlain, plainImage(), 0);
     setParallelPasses(true);
     Centres r;
     std::memcpy(r.org, ac_pattern_center_org, sizeof(r.org));
@@ -267,6 +267,14 @@ TEST(PatternSearch, ParallelPassesGiveTheSequentialResult)
     const Centres sequential = searchPlain(false);
     const Centres parallel = searchPlain(true);
     EXPECT_EQ(std::memcmp(&sequential, &parallel, sizeof(Centres)), 0);
+    // The fit's centres are the found ones plus the normal pen's offsets (the sums are rounded
+    // once, from the unrounded centres).
+    for (int k = 0; k < 20; ++k) {
+        ASSERT_GT(sequential.org[k].x, 3.0f) << k;
+        EXPECT_NEAR(sequential.twk[k].x, sequential.org[k].x + CalibInformation.ac_tweak[k].x, 1e-3) << k;
+        EXPECT_NEAR(sequential.twk[k].y, sequential.org[k].y + CalibInformation.ac_tweak[k].y, 1e-3) << k;
+    }
+    EXPECT_NE(CalibInformation.ac_tweak[0].x, 0.0f);
 }
 
 TEST(PatternSearch, TimeLimitEndsThePassesAfterTheFirst)

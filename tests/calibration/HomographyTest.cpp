@@ -32,26 +32,32 @@ struct Scope
     }
 };
 
+// Fitted on 4 or 9 marker positions, the homography maps points between and beyond them too.
 TEST(MarkerHomography, DltRecoversTheHomographyFromFourAndNinePairs)
 {
-    for (int n : {4, 9}) {
+    const cv::Point2d four[] = {{300, 150}, {860, 170}, {880, 560}, {280, 540}};
+    const cv::Point2d nine[] = {{300, 150}, {580, 160}, {860, 170}, {290, 345}, {590, 350},
+                                {870, 365}, {280, 540}, {575, 550}, {880, 560}};
+    const cv::Point2d elsewhere[] = {{450, 260}, {700, 480}, {1100, 650}, {120, 60}};
+    const std::pair<const cv::Point2d *, int> sets[] = {{four, 4}, {nine, 9}};
+    for (const auto &set : sets) {
         Calibration cal;
-        cal.n = n;
-        for (int i = 0; i < n; ++i) {
-            const double u = 300.0 + (i % 3) * 280.0 + (i == 3 ? 280.0 : 0.0), v = 150.0 + (i / 3) * 200.0;
+        cal.n = set.second;
+        for (int i = 0; i < set.second; ++i) {
             double x, y;
-            applyH(kH, u, v, x, y);
-            cal.camera[i][0] = float(u);
-            cal.camera[i][1] = float(v);
+            applyH(kH, set.first[i].x, set.first[i].y, x, y);
+            cal.camera[i][0] = float(set.first[i].x);
+            cal.camera[i][1] = float(set.first[i].y);
             cal.screen[i][0] = float(x);
             cal.screen[i][1] = float(y);
         }
         cal.CalibrationMain();
-        for (int i = 0; i < n; ++i) {
-            double x, y;
-            cal.CalcNewPoint(cal.camera[i][0], cal.camera[i][1], x, y);
-            EXPECT_NEAR(x, cal.screen[i][0], 0.05) << n;
-            EXPECT_NEAR(y, cal.screen[i][1], 0.05) << n;
+        for (const cv::Point2d &p : elsewhere) {
+            double x, y, tx, ty;
+            cal.CalcNewPoint(p.x, p.y, x, y);
+            applyH(kH, p.x, p.y, tx, ty);
+            EXPECT_NEAR(x, tx, 0.05) << set.second << " pairs at " << p.x << ", " << p.y;
+            EXPECT_NEAR(y, ty, 0.05) << set.second << " pairs at " << p.x << ", " << p.y;
         }
     }
 }
@@ -113,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Projection, ::testing::ValuesIn(kProjections),
                              return info.param.name;
                          });
 
-// Four markers seen at one camera point and aimed at the screen origin: every solution has a
-// zero last element, which cannot be normalised.
+// Four markers seen at one camera point and aimed at the screen origin leave the last row free;
+// the solution taken (checked below) has a zero last element, which cannot be normalised.
 TEST(MarkerHomography, DegenerateHomographyKeepsThePreviousOne)
 {
     setTargets();

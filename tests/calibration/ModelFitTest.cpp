@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <vector>
+
 #include <cmath>
 #include <limits>
 
@@ -52,10 +58,11 @@ TEST(CameraModel, MapsToGoldenValues)
     EXPECT_EQ(y, 456.5);
 }
 
-// Where the targets equal the predictions, the even-mode rows are the model's true derivatives.
-TEST(CameraModel, JacobianMatchesCentralDifferencesInEvenModes)
+// Where the targets equal the predictions, the even-mode rows are the model's true derivatives;
+// the odd modes differ only in the first two entries of the X row, which take the target.
+TEST(CameraModel, JacobianMatchesCentralDifferences)
 {
-    for (int mode : {0, 2, 4}) {
+    for (int mode = 0; mode < 6; ++mode) {
         WideCalibration model;
         model.setParameters(kModel);
         model.n = 1;
@@ -65,6 +72,7 @@ TEST(CameraModel, JacobianMatchesCentralDifferencesInEvenModes)
         model.target[0][0] = model.pred[0][0];
         model.target[0][1] = model.pred[0][1];
         model.buildNormalEquations(mode);
+        const double w = kModel[6] * model.undist[0][0] + kModel[7] * model.undist[0][1] + 1.0;
         for (int i = 0; i < 13; ++i) {
             const double h = kModel[i] != 0.0 ? std::fabs(kModel[i]) * 1e-5 : 1e-6;
             double p[13];
@@ -76,7 +84,10 @@ TEST(CameraModel, JacobianMatchesCentralDifferencesInEvenModes)
             p[i] = kModel[i] - h;
             model.setParameters(p);
             model.cameraToScreen(1010.0, 130.0, xm, ym);
-            const double dx = (xp - xm) / (2 * h), dy = (yp - ym) / (2 * h);
+            double dx = (xp - xm) / (2 * h);
+            const double dy = (yp - ym) / (2 * h);
+            if (mode % 2 == 1 && i < 2)
+                dx = model.target[0][i] / w;
             // The model runs on single-precision corrected points: compare relative to scale.
             EXPECT_NEAR(model.jacX[i], dx, 1e-4 * std::max(1.0, std::fabs(dx)))
                 << "mode " << mode << " p" << i;
@@ -134,6 +145,15 @@ TEST(CameraModelFit, RaisesTheDampingTenfoldUntilItGivesUp)
         EXPECT_EQ(p[i], kModel[i]);
 }
 
+// Every error the iteration logs ("sse = %lf"), in order.
+std::vector<double> s_trialErrors;
+void collectTrialError(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    const int at = message.lastIndexOf(QLatin1String("sse = "));
+    if (at >= 0)
+        s_trialErrors.push_back(message.mid(at + 6).section(QLatin1Char(' '), 0, 0).toDouble());
+}
+
 // With noisy targets the iteration ends on rejected trials; what it hands back is the best
 // point it reached, with that point's error.
 TEST(CameraModelFit, ReturnsTheBestParametersNotTheLastTrial)
@@ -149,7 +169,15 @@ TEST(CameraModelFit, ReturnsTheBestParametersNotTheLastTrial)
         model.target[k][1] = target[k].y + ((k * 3) % 5 - 2) * 0.8;
     }
     const double start[13] = {1, 0, 0, 0, 1, 0, 0, 0, 640, 480, 0, 0, 0};
+    s_trialErrors.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectTrialError);
     model.CalibrationWide(0, start);
+    qInstallMessageHandler(previous);
+    ASSERT_GT(s_trialErrors.size(), 2u);
+    const double lowest = *std::min_element(s_trialErrors.begin(), s_trialErrors.end());
+    // The errors are logged to six decimals; the last trial here is worse than the best.
+    EXPECT_NEAR(model.sse, lowest, 5e-7);
+    EXPECT_GT(s_trialErrors.back(), lowest + 1e-5);
     model.mapAllPoints();
     EXPECT_EQ(model.calcSse(), model.sse);
     EXPECT_GT(model.sse, 0.0);
@@ -234,10 +262,14 @@ TEST(CameraModelFit, ManualFitWithoutPointsFails)
 {
     setCalibPointCount(0, 0);
     clearCalibPointsAll();
+    // The fit runs on no points and ends with error 0, which is not below 0.
+    ac_sse = 5.0;
+    ac_loop = -7;
     double tp[13] = {};
     MC_CallCalcCalibParameter(tp);
     EXPECT_EQ(calib_success, 0);
     EXPECT_EQ(ac_sse, 0.0);
+    EXPECT_EQ(ac_loop, 0);
 }
 
 TEST(CameraModelFit, RefusesPointCountsAboveTheTables)

@@ -41,6 +41,16 @@ TEST(PatternImage, RefusesFramesSmallerThanTheCamera)
     cv::Mat out;
     EXPECT_FALSE(AC_MakePatternImage(small, frame(200), frame(40), out));
     EXPECT_TRUE(out.empty());
+    // Each per-pixel step refuses a small input on either side instead of reading past it.
+    const cv::Mat full = frame(200);
+    const std::pair<const cv::Mat *, const cv::Mat *> inputs[] = {{&small, &full}, {&full, &small}};
+    for (const auto &in : inputs) {
+        cv::Mat diff, ratio;
+        subtractImage(*in.first, *in.second, diff);
+        normalizeImage(*in.first, *in.second, ratio);
+        EXPECT_TRUE(diff.empty());
+        EXPECT_TRUE(ratio.empty());
+    }
     std::vector<int> list{1};
     makeThresholdList(small, list);
     EXPECT_TRUE(list.empty());
