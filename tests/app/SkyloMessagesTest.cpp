@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "SkyloFixture.h"
 #include "app/SkyloTray.h"
 #include "control/InputTypes.h"
@@ -15,14 +16,7 @@ namespace {
 
 using SkyloMessagesTest = SkyloFixture;
 
-bool waitFor(const std::function<bool()> &fnDone)
-{
-    QElapsedTimer sGuard;
-    sGuard.start();
-    while (!fnDone() && sGuard.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return fnDone();
-}
+using testsupport::waitFor;
 
 TEST_F(SkyloMessagesTest, SuspendStopsQuietlyAndResumeReconnects)
 {

@@ -1,5 +1,7 @@
 #include "ControllerFixture.h"
 
+#include "EventLoopWait.h"
+
 #include "control/WaitDlg.h"
 #include "device/CamDevCtrl.h"
 #include "device/CamRecords.h"
@@ -62,14 +64,7 @@ skylomaincontrol &ControllerFixture::connectModules()
 
 bool ControllerFixture::waitFor(const std::function<bool()> &pred, int guardMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > guardMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return testsupport::waitFor(pred, guardMs);
 }
 
 bool ControllerFixture::waitVisible() const

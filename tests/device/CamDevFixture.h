@@ -2,6 +2,7 @@
 
 #include "CamSimBus.h"
 #include "CamSimModule.h"
+#include "EventLoopWait.h"
 #include "FakeTime.h"
 #include "device/CamDevCtrl.h"
 #include "foundation/ConfigFileRW.h"
@@ -80,14 +81,7 @@ protected:
     // Runs the event loop until pred holds; false after a generous real-time guard.
     static bool waitFor(const std::function<bool()> &pred, int guardMs = 10000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!pred()) {
-            if (t.elapsed() > guardMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
+        return testsupport::waitFor(pred, guardMs);
     }
 
     testsupport::FakeClock clock;
