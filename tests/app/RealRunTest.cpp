@@ -35,9 +35,12 @@ public:
         sEnv.remove(QStringLiteral("LD_PRELOAD")); // the X server needs no simulated devices
         m_sProcess.setProcessEnvironment(sEnv);
         m_sProcess.setProcessChannelMode(QProcess::SeparateChannels);
-        m_sProcess.start(sXvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                 QStringLiteral("0"), QStringLiteral("1280x800x24"),
-                                 QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        // -noreset: without it the server resets when its last client leaves and refuses
+        // connections for a moment.
+        m_sProcess.start(sXvfb,
+                         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                          QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QElapsedTimer sTimer;
         sTimer.start();
         while (!m_sProcess.canReadLine() && m_sProcess.state() != QProcess::NotRunning &&

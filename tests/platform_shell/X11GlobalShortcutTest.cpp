@@ -34,9 +34,11 @@ protected:
             return;
         s_psServer = new ServerProcess;
         s_psServer->start(sXvfb,
-                          {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                           QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                           QStringLiteral("320x240x24")});
+                          // -noreset: without it the server resets when its last client leaves
+                          // and refuses connections for a moment.
+                          {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                           QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                           QStringLiteral("0"), QStringLiteral("320x240x24")});
         if (s_psServer->waitForReadyRead(15000))
             s_sDisplay = ":" + s_psServer->readLine().trimmed();
     }
