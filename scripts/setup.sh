@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang clang-format
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
   libopencv-dev libopencv-contrib-dev
   libusb-1.0-0-dev
