@@ -30,9 +30,6 @@ private:
 
 SkyloFixture::SkyloFixture()
 {
-    bus.setTimeoutHook([](int) {});
-    displays.setDisplays({QRect(0, 0, 1920, 1080)});
-    platform::setDeviceNotifier(&notifier);
     setKeyboardHookFactory([this] {
         auto pHook = std::make_unique<LoggingKeyboardHook>(log);
         pHook->m_bPresent = hookPresent;
@@ -56,21 +53,6 @@ SkyloFixture::~SkyloFixture()
     QCoreApplication::exec();
     platform::setGlobalShortcutFactory(nullptr);
     setKeyboardHookFactory(nullptr);
-    platform::setDeviceNotifier(nullptr);
-}
-
-camsim::CamSimModule &SkyloFixture::addModule(const QByteArray &serial, bool calibrated)
-{
-    modules.push_back(std::make_unique<camsim::CamSimModule>(serial));
-    camsim::CamSimModule &sModule = *modules.back();
-    if (calibrated) {
-        tEEPROM sEeprom;
-        sEeprom.window_width = 1920;
-        sEeprom.window_height = 1080;
-        sModule.setEeprom(sEeprom);
-    }
-    bus.addModule(&sModule);
-    return sModule;
 }
 
 Skylo &SkyloFixture::create()

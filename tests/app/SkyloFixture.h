@@ -1,15 +1,8 @@
 #pragma once
 
-#include "CamSimBus.h"
-#include "CamSimModule.h"
-#include "FakeDisplaySource.h"
-#include "FakeTime.h"
-#include "RecordingInputPorts.h"
-#include "ScriptedMessagePrompt.h"
-#include "TempDataFolder.h"
+#include "SystemRig.h"
 #include "app/PartnerWindowSearch.h"
 #include "app/Skylo.h"
-#include "platform/notify/FakeDeviceNotifier.h"
 #include "platform/shell/FakeGlobalShortcut.h"
 #include "platform/shell/FakeKeyboardHook.h"
 #include "platform/shell/RecordingTrayBalloons.h"
@@ -44,13 +37,12 @@ public:
 
 // The main window on simulated camera modules, with fake time, displays, ports, hook
 // library, hot key, balloons and message boxes; a shared log keeps the order of teardown.
-class SkyloFixture : public ::testing::Test
+class SkyloFixture : public ::testing::Test, protected testsupport::SystemRig
 {
 protected:
     SkyloFixture();
     ~SkyloFixture() override;
 
-    camsim::CamSimModule &addModule(const QByteArray &serial, bool calibrated = true);
     Skylo &create();
     // create() and initialStart().
     Skylo &start();
@@ -58,19 +50,8 @@ protected:
     static QString cameraInterface(int nInterface);
     int storedModuleCount() const;
 
-    testsupport::TempDataFolder folder;
-    testsupport::FakeClock clock;
-    testsupport::FakeSleeper sleeper{&clock};
-    testsupport::FakeDisplaySource displays;
-    platform::FakeDeviceNotifier notifier;
-    testsupport::RecordingTouchPort touchPort;
-    testsupport::RecordingMousePort mousePort;
-    testsupport::RecordingWindowPort windowPort;
-    ScriptedMessagePrompt prompt;
     platform::RecordingTrayBalloons balloons;
     TableWindowFinder finder;
-    camsim::CamSimBus bus;
-    std::vector<std::unique_ptr<camsim::CamSimModule>> modules;
 
     // What the main window got from the factories.
     platform::FakeKeyboardHook *hook = nullptr;

@@ -11,10 +11,6 @@
 
 ControllerFixture::ControllerFixture()
 {
-    // Read time-outs of the receive loops pass at once and are not counted as pauses.
-    bus.setTimeoutHook([](int) {});
-    displays.setDisplays({QRect(0, 0, 1920, 1080)});
-    platform::setDeviceNotifier(&notifier);
     config = std::make_unique<ConfigFileRW>();
     lang.loadLanguageData(7);
     mainWindow.setWindowTitle("Plenvar Driver");
@@ -28,22 +24,13 @@ ControllerFixture::~ControllerFixture()
         ctl->closeAllDevices();
         ctl.reset();
     }
-    platform::setDeviceNotifier(nullptr);
 }
 
 camsim::CamSimModule &ControllerFixture::addModule(const QByteArray &serial, bool calibrated, int major,
                                                    int minor)
 {
-    modules.push_back(std::make_unique<camsim::CamSimModule>(serial));
-    camsim::CamSimModule &m = *modules.back();
+    camsim::CamSimModule &m = SystemRig::addModule(serial, calibrated);
     m.setVersion(major, minor);
-    if (calibrated) {
-        tEEPROM e;
-        e.window_width = 1920;
-        e.window_height = 1080;
-        m.setEeprom(e);
-    }
-    bus.addModule(&m);
     return m;
 }
 

@@ -1,16 +1,9 @@
 #pragma once
 
-#include "CamSimBus.h"
-#include "CamSimModule.h"
-#include "FakeDisplaySource.h"
-#include "FakeTime.h"
-#include "RecordingInputPorts.h"
-#include "ScriptedMessagePrompt.h"
-#include "TempDataFolder.h"
+#include "SystemRig.h"
 #include "control/skylomaincontrol.h"
 #include "foundation/ConfigFileRW.h"
 #include "foundation/LanguageData.h"
-#include "platform/notify/FakeDeviceNotifier.h"
 
 #include <QWidget>
 
@@ -22,7 +15,7 @@
 
 // A controller under a plain main window, on simulated camera modules, with fake time,
 // a fake display list, recording input ports and message boxes answered at once.
-class ControllerFixture : public ::testing::Test
+class ControllerFixture : public ::testing::Test, protected testsupport::SystemRig
 {
 protected:
     ControllerFixture();
@@ -37,17 +30,6 @@ protected:
     static bool waitFor(const std::function<bool()> &pred, int guardMs = 10000);
     bool waitVisible() const;
 
-    testsupport::TempDataFolder folder;
-    testsupport::FakeClock clock;
-    testsupport::FakeSleeper sleeper{&clock};
-    testsupport::FakeDisplaySource displays;
-    platform::FakeDeviceNotifier notifier;
-    testsupport::RecordingTouchPort touchPort;
-    testsupport::RecordingMousePort mousePort;
-    testsupport::RecordingWindowPort windowPort;
-    ScriptedMessagePrompt prompt;
-    camsim::CamSimBus bus;
-    std::vector<std::unique_ptr<camsim::CamSimModule>> modules;
     std::unique_ptr<ConfigFileRW> config;
     LanguageData lang;
     QWidget mainWindow;
