@@ -8,7 +8,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-InputInjector::InputInjector() : m_psWindowCheck(new MousePointWindowCheck)
+InputInjector::InputInjector()
+    : m_sTouchPort(platform::touchPort()), m_sMousePort(platform::mousePort()),
+      m_sWindowPort(platform::windowPort()), m_psWindowCheck(new MousePointWindowCheck(m_sWindowPort))
 {
     for (int i = 0; i < kContacts; ++i) {
         m_nLastAction[i] = paUP;
@@ -19,13 +21,13 @@ InputInjector::InputInjector() : m_psWindowCheck(new MousePointWindowCheck)
         m_nScreenWidth = primary.width();
         m_nScreenHeight = primary.height();
     }
-    m_bTouchReady = platform::touchInjectionAvailable() && platform::touchPort().initialize(kContacts);
+    m_bTouchReady = m_sTouchPort.isAvailable() && m_sTouchPort.initialize(kContacts);
     if (m_bTouchReady) {
         for (int i = 0; i < kContacts; ++i)
             m_sContact[i] = {i, 0, 0, 0};
     } else {
         // Without touch injection the contacts still reach the desktop as a mouse.
-        bool mouse = platform::mousePort().open();
+        bool mouse = m_sMousePort.open();
         qDebug() << "InputInjector::InputInjector() - no touch injection, mouse emulation"
                  << (mouse ? "ready" : "failed");
     }
@@ -43,7 +45,7 @@ void InputInjector::setDisplayRects(int deviceCount, int monitor)
         SkyloUtils::getWindowRect(m_prcDisplay);
     }
     // The displays may have changed: the touch device follows the desktop.
-    if (m_bTouchReady && !platform::touchPort().initialize(kContacts))
+    if (m_bTouchReady && !m_sTouchPort.initialize(kContacts))
         qDebug() << "InputInjector::setDisplayRects() - touch injection could not follow the displays";
 }
 

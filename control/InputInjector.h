@@ -3,6 +3,7 @@
 #include "control/CurveFilter.h"
 #include "control/InputTypes.h"
 #include "control/MousePointWindowCheck.h"
+#include "platform/input/MousePort.h"
 #include "platform/input/TouchPort.h"
 #include "platform/input/WindowPort.h"
 
@@ -14,7 +15,8 @@
 // Turns each frame's contacts (ids 0 to 9, merged sensor units) into system input: touch
 // contacts through the touch port, or mouse events for contact 0 plus pen messages for every
 // contact to the partner window. Driven by the touch pipeline under its lock; the setters
-// come from the GUI thread while the receive threads are stopped.
+// come from the GUI thread while the receive threads are stopped. The ports in force when it
+// is made are the ones it drives for its lifetime.
 class InputInjector
 {
 public:
@@ -66,6 +68,10 @@ private:
     void completeLifts(quint16 mask);
     void injectByCountRule(quint16 mask);
     void inject(int count);
+
+    platform::TouchPort &m_sTouchPort;
+    platform::MousePort &m_sMousePort;
+    platform::WindowPort &m_sWindowPort;
 
     double m_dSmoothT = 0.8;
     int m_nMode = imSMOOTHED;

@@ -1,7 +1,5 @@
 #include "control/InputInjector.h"
 
-#include "platform/input/InputPorts.h"
-
 namespace {
 
 constexpr int kSnapDistance = 20;    // a second tap this close to the first snaps to it
@@ -51,7 +49,7 @@ void InputInjector::sendMouse(int x, int y, int action)
         return;
     }
     const MouseEvent event = {dx, dy, 0, flags, 0, kMouseExtraInfo};
-    mousePort().send(&event, 1);
+    m_sMousePort.send(&event, 1);
     if (action == paDOWN) {
         m_nDownMouseX = dx;
         m_nDownMouseY = dy;
@@ -64,7 +62,7 @@ void InputInjector::postPenMessage(quint32 message, const QPoint &position, int 
         return;
     const QPoint screen = toScreen(position);
     const quintptr wParam = (quintptr(quint16(screen.x())) << 16) | quint16(screen.y());
-    platform::windowPort().postMessage(m_hTargetWnd, message, wParam, action);
+    m_sWindowPort.postMessage(m_hTargetWnd, message, wParam, action);
 }
 
 bool InputInjector::penPoint(int i, int x, int y)

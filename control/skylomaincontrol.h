@@ -164,8 +164,10 @@ private:
     CALIBRATION_STATE m_eCalibrationState = ecsIDLE_CALIBRATION;
     bool m_bCalibCanceled = false;
     THREAD_STATE m_eThreadState = etaNULL;
-    // The touch pipeline with the input injector it drives.
+    // The touch pipeline with the input injector it drives, and its install as the touch
+    // callback's target.
     TouchFramePipeline m_sTouch;
+    platform::ServiceInstall<TouchFramePipeline> m_sTouchInstall;
     platform::DeviceNotifyHandle m_hDevNotify = 0;
     platform::WindowHandle m_hPartnerWnd = 0;
     bool m_bConnectionStatus = false;

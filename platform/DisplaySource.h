@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Service.h"
+
 #include <QRect>
 #include <QVector>
 
@@ -32,8 +34,7 @@ public:
     virtual QVector<ScreenInfo> screens() const = 0;
 };
 
-DisplaySource &displaySource();
-// Installs a display source (not owned); nullptr restores the QScreen-backed one.
-void setDisplaySource(DisplaySource *source);
+// The displays in force: Qt's screens unless a test installed another source.
+extern Service<DisplaySource> displaySource;
 
 } // namespace platform

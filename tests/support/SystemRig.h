@@ -27,9 +27,7 @@ struct SystemRig
         // Read time-outs of the receive loops pass at once and are not counted as pauses.
         bus.setTimeoutHook([](int) {});
         displays.setDisplays({QRect(0, 0, 1920, 1080)});
-        platform::setDeviceNotifier(&notifier);
     }
-    ~SystemRig() { platform::setDeviceNotifier(nullptr); }
 
     // A module on the bus; calibrated ones hold a 1920 by 1080 window.
     camsim::CamSimModule &addModule(const QByteArray &serial, bool calibrated = true)
@@ -57,6 +55,8 @@ struct SystemRig
     ScriptedMessagePrompt prompt;
     camsim::CamSimBus bus;
     std::vector<std::unique_ptr<camsim::CamSimModule>> modules;
+    platform::ServiceInstall<platform::DeviceNotifier> notifierInstall =
+        platform::deviceNotifier.install(&notifier);
 };
 
 } // namespace testsupport
