@@ -1,12 +1,12 @@
 #pragma once
 
+#include "FakeGlobalShortcut.h"
+#include "FakeKeyboardHook.h"
+#include "RecordingTrayBalloons.h"
 #include "SystemRig.h"
 #include "app/KeyboardHookFactory.h"
 #include "app/PartnerWindowSearch.h"
 #include "app/Skylo.h"
-#include "platform/shell/FakeGlobalShortcut.h"
-#include "platform/shell/FakeKeyboardHook.h"
-#include "platform/shell/RecordingTrayBalloons.h"
 
 #include <QByteArray>
 #include <QPair>

@@ -4,4 +4,4 @@ plenvar_add_test(NAME control_core_tests
     ${CMAKE_CURRENT_LIST_DIR}/ControllerConnectionTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ControllerStateTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ControllerTrackingTest.cpp
-  LIBS plenvar_control plenvar_camsim plenvar_test_ports plenvar_test_support)
+  LIBS plenvar_control plenvar_camsim plenvar_test_ports plenvar_test_fakes plenvar_test_support)

@@ -1,6 +1,6 @@
 #include "EventRecorder.h"
 
-#include "platform/notify/FakeDeviceNotifier.h"
+#include "FakeDeviceNotifier.h"
 
 #include <gtest/gtest.h>
 

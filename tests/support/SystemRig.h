@@ -2,13 +2,13 @@
 
 #include "CamSimBus.h"
 #include "CamSimModule.h"
+#include "FakeDeviceNotifier.h"
 #include "FakeDisplaySource.h"
 #include "FakeTime.h"
 #include "RecordingInputPorts.h"
 #include "ScriptedMessagePrompt.h"
 #include "TempDataFolder.h"
 #include "device/CamRecords.h"
-#include "platform/notify/FakeDeviceNotifier.h"
 
 #include <QByteArray>
 
