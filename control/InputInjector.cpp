@@ -2,11 +2,10 @@
 
 #include "control/TouchMerge.h"
 #include "foundation/SkyloUtils.h"
+#include "platform/DisplaySource.h"
 #include "platform/input/InputPorts.h"
 
 #include <QDebug>
-#include <QGuiApplication>
-#include <QScreen>
 
 InputInjector::InputInjector()
     : m_sTouchPort(platform::touchPort()), m_sMousePort(platform::mousePort()),
@@ -16,11 +15,9 @@ InputInjector::InputInjector()
         m_nLastAction[i] = paUP;
         m_nContactState[i] = tcsIDLE;
     }
-    if (QGuiApplication::instance() && QGuiApplication::primaryScreen()) {
-        const QRect primary = QGuiApplication::primaryScreen()->geometry();
-        m_nScreenWidth = primary.width();
-        m_nScreenHeight = primary.height();
-    }
+    const QRect primary = platform::displaySource().primaryScreen();
+    m_nScreenWidth = primary.width();
+    m_nScreenHeight = primary.height();
     m_bTouchReady = m_sTouchPort.isAvailable() && m_sTouchPort.initialize(kContacts);
     if (m_bTouchReady) {
         for (int i = 0; i < kContacts; ++i)
@@ -69,6 +66,8 @@ int InputInjector::touchState(int contact) const
 
 QPoint InputInjector::toScreen(int x, int y) const
 {
+    using touch::kModuleHeight;
+    using touch::kModuleWidth;
     const bool second = x >= kModuleWidth;
     const QRect &r = m_prcDisplay[second ? 1 : 0];
     const int mx = second ? x - kModuleWidth : x;
@@ -80,9 +79,4 @@ QPoint InputInjector::toScreen(int x, int y) const
     if (r.height() > 0)
         sy = qBound(r.top(), sy, r.bottom());
     return QPoint(sx, sy);
-}
-
-int InputInjector::distance(int x1, int y1, int x2, int y2)
-{
-    return touch::distance(x1, y1, x2, y2);
 }

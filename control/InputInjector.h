@@ -21,8 +21,6 @@ class InputInjector
 {
 public:
     static constexpr int kContacts = 10;
-    static constexpr int kModuleWidth = 4800;
-    static constexpr int kModuleHeight = 3000;
 
     InputInjector();
     ~InputInjector();
@@ -60,8 +58,6 @@ private:
     void sendMouse(const QPoint &p, int action) { sendMouse(p.x(), p.y(), action); }
     void postPenMessage(quint32 message, const QPoint &position, int action);
     static quint32 penMessage(int contact);
-    static int distance(int x1, int y1, int x2, int y2);
-    static int distance(const QPoint &a, const QPoint &b) { return distance(a.x(), a.y(), b.x(), b.y()); }
     void setRecord(int contact, const QPoint &position, quint32 flags);
     void toIdle(int contact);
     void liftContact(int contact);
@@ -110,6 +106,6 @@ private:
     bool m_bTouchReady = false;
     bool m_bMultiContact = false;
 
-    // The display for merged x below 4800 and the one for 4800 and more.
+    // The display of the first module's merged x and the one of the second's.
     QRect m_prcDisplay[2];
 };

@@ -1,5 +1,7 @@
 #include "control/InputInjector.h"
 
+#include "control/TouchMerge.h"
+
 namespace {
 
 constexpr int kSnapDistance = 20;    // a second tap this close to the first snaps to it
@@ -85,8 +87,8 @@ bool InputInjector::penPoint(int i, int x, int y)
     // Down.
     if (m_nContactFrames[i] == 1 && m_nLastAction[i] != paRIGHT_CLICK) {
         m_nTapCount[i] += 1;
-        if (m_nTapCount[i] == 2 && distance(m_ptFirstTapDown[i], out) < kSnapDistance && !m_bTapMoved[i] &&
-            !m_bTargetActive) {
+        if (m_nTapCount[i] == 2 && touch::distance(m_ptFirstTapDown[i], out) < kSnapDistance &&
+            !m_bTapMoved[i] && !m_bTargetActive) {
             // Double tap: one click where the first tap went down.
             if (i == 0)
                 sendMouse(out, paCLICK);
@@ -121,7 +123,7 @@ bool InputInjector::penPoint(int i, int x, int y)
     }
 
     // Long press: a right click once the contact has held still long enough.
-    if (distance(m_ptDownPos[i], out) < kHoldDistance && m_nContactFrames[i] > 2 &&
+    if (touch::distance(m_ptDownPos[i], out) < kHoldDistance && m_nContactFrames[i] > 2 &&
         m_nContactFrames[i] < kMaxHoldContactFrames) {
         if (m_nHoldFrames[i] == kHoldCheckFrames) {
             m_psWindowCheck->checkWindowUnderCursor();

@@ -9,6 +9,12 @@ QScreenDisplaySource g_qscreenSource;
 
 } // namespace
 
+QRect DisplaySource::primaryScreen() const
+{
+    const QVector<ScreenInfo> all = screens();
+    return all.isEmpty() ? QRect() : all.first().geometry;
+}
+
 Service<DisplaySource> displaySource{[]() -> DisplaySource * { return &g_qscreenSource; }};
 
 } // namespace platform

@@ -30,8 +30,10 @@ public:
         int left, top, right, bottom;
     };
     virtual QVector<MonitorRect> monitors() const = 0;
-    // Screens of the GUI layer, in its order.
+    // Screens of the GUI layer, in its order; the primary screen comes first.
     virtual QVector<ScreenInfo> screens() const = 0;
+    // The primary screen's whole geometry; empty when there are no screens.
+    QRect primaryScreen() const;
 };
 
 // The displays in force: Qt's screens unless a test installed another source.
