@@ -123,7 +123,9 @@ private:
     void connectDeviceSignals(bool bConnect);
     void initDeviceCheck();
     void suspendDeviceCheck(SYSTEM_STATE e);
-    void connectionTail();
+    // After the modules were looked for: loads and orders the connected ones, then starts
+    // tracking, or waits for calibration.
+    void startConnectedModules();
     void displayChange();
     void startCalibration(SYSTEM_STATE e, int nDev);
     void forgetModule(int nDevNum);
