@@ -123,8 +123,9 @@ private:
     void connectDeviceSignals(bool bConnect);
     void initDeviceCheck();
     void suspendDeviceCheck(SYSTEM_STATE e);
-    // After the modules were looked for: loads and orders the connected ones, then starts
-    // tracking, or waits for calibration.
+    // After the modules were looked for: without a connection only the wait overlay closes;
+    // with one the modules' parameters load, the modules are put in order, and tracking starts
+    // or calibration is marked as needed.
     void startConnectedModules();
     void displayChange();
     void startCalibration(SYSTEM_STATE e, int nDev);
