@@ -58,6 +58,13 @@ private:
     void sendMouse(const QPoint &p, int action) { sendMouse(p.x(), p.y(), action); }
     void postPenMessage(quint32 message, const QPoint &position, int action);
     static quint32 penMessage(int contact);
+    // The phases of one penPoint frame, in order (raw: as reported; out: as sent).
+    void penDown(int contact, const QPoint &raw, const QPoint &out);
+    void penDoubleTap(int contact, const QPoint &raw, const QPoint &out);
+    void trackFirstTap(int contact, const QPoint &out);
+    void trackLongPress(int contact, const QPoint &raw, const QPoint &out);
+    void penRightClick(int contact, const QPoint &raw, const QPoint &out);
+    void penMove(int contact, const QPoint &raw, const QPoint &out);
     void setRecord(int contact, const QPoint &position, quint32 flags);
     void toIdle(int contact);
     void liftContact(int contact);
