@@ -136,7 +136,7 @@ void Skylo::deviceChange(const platform::WindowMessage &sMessage)
         m_psAlignDlg->hide();
     m_psTray->hide();
     m_psMainControl->systemStateChange(esysDEVICE_FOUND_OR_REMOVE, -1);
-    connectionTail();
+    followConnectionState();
 }
 
 void Skylo::powerBroadcast(const platform::WindowMessage &sMessage)
@@ -151,15 +151,15 @@ void Skylo::powerBroadcast(const platform::WindowMessage &sMessage)
         return;
     }
     m_psMainControl->systemStateChange(esysCHANGE_WAKE_UP, -1);
-    connectionTail();
+    followConnectionState();
 }
 
-void Skylo::connectionTail()
+void Skylo::followConnectionState()
 {
     if (!m_psMainControl->isConnected()) {
         m_psDataMgr->saveNumOfCamDevice();
         m_psMainControl->StopDevice();
-        hideDialogs();
+        hideOwnedDialogs();
         m_psTray->hide();
         m_psTray->updateConnect(m_psMainControl->isConnected(), true, m_psMainControl->getDeviceName());
         return;
@@ -171,7 +171,7 @@ void Skylo::connectionTail()
     }
 }
 
-void Skylo::hideDialogs()
+void Skylo::hideOwnedDialogs()
 {
     // The calibration window comes with calibration sequencing; until then the controller
     // holds none.

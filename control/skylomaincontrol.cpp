@@ -23,7 +23,7 @@ skylomaincontrol::skylomaincontrol(ConfigFileRW *dataMgr, LanguageData *langData
     connect(this, &skylomaincontrol::callChangeNextThreadState, this, &skylomaincontrol::threadStateChange);
     connect(this, &skylomaincontrol::callSaveFirmwareParam, this, &skylomaincontrol::FirmwareSave_Param);
     connectDeviceSignals(true);
-    registerTouchPipeline(&m_sTouch);
+    m_sTouchInstall = touchCallbackPipeline.install(&m_sTouch);
 
     m_hPartnerWnd = 0;
     m_bConnectionStatus = false;
@@ -52,7 +52,7 @@ skylomaincontrol::skylomaincontrol(ConfigFileRW *dataMgr, LanguageData *langData
 skylomaincontrol::~skylomaincontrol()
 {
     // A late touch packet must find no pipeline.
-    registerTouchPipeline(nullptr);
+    m_sTouchInstall.reset();
     qDebug() << "skylomaincontrol::~skylomaincontrol()";
     NotifyWait(false);
     m_psTimer->disconnect();

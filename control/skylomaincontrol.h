@@ -124,7 +124,10 @@ private:
     void connectDeviceSignals(bool bConnect);
     void initDeviceCheck();
     void suspendDeviceCheck(SYSTEM_STATE e);
-    void connectionTail();
+    // After the modules were looked for: without a connection only the wait overlay closes;
+    // with one the modules' parameters load, the modules are put in order, and tracking starts
+    // or calibration is marked as needed.
+    void startConnectedModules();
     void displayChange();
     void startCalibration(SYSTEM_STATE e, int nDev);
     void forgetModule(int nDevNum);
@@ -165,8 +168,10 @@ private:
     CALIBRATION_STATE m_eCalibrationState = ecsIDLE_CALIBRATION;
     bool m_bCalibCanceled = false;
     THREAD_STATE m_eThreadState = etaNULL;
-    // The touch pipeline with the input injector it drives.
+    // The touch pipeline with the input injector it drives, and its install as the touch
+    // callback's target.
     TouchFramePipeline m_sTouch;
+    platform::ServiceInstall<TouchFramePipeline> m_sTouchInstall;
     platform::DeviceNotifyHandle m_hDevNotify = 0;
     platform::WindowHandle m_hPartnerWnd = 0;
     bool m_bConnectionStatus = false;

@@ -21,8 +21,7 @@ public:
         QString button;
     };
 
-    ScriptedMessagePrompt() { setMessagePrompt(this); }
-    ~ScriptedMessagePrompt() override { setMessagePrompt(nullptr); }
+    ScriptedMessagePrompt() : m_sInstall(messagePrompt.install(this)) {}
 
     int exec(QMessageBox *box) override
     {
@@ -39,4 +38,7 @@ public:
     QVector<Shown> m_shown;
     std::function<void()> m_whileOpen;
     int m_nAnswer = QMessageBox::Ok;
+
+private:
+    platform::ServiceInstall<MessagePrompt> m_sInstall;
 };
