@@ -14,6 +14,7 @@
 class ConfigFileRW;
 class LanguageData;
 class SkyloTray;
+class WizardDlg;
 class skylomaincontrol;
 
 namespace Ui {
@@ -81,6 +82,13 @@ public slots:
     void slotReceiveMask(unsigned char *mask, int len);
     void handleEventData(platform::WindowHandle target, bool bIntel);
     void keyActionReception(unsigned int nKeyActionNo);
+
+    // The set-up wizard: its settings reach the files, and the wizard itself for tests.
+    void updateConfigFirm();
+    void updateConfigFile();
+
+public:
+    WizardDlg *wizardDlg() const;
 
 signals:
     void changeDeviceEnd();
