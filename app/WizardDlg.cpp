@@ -81,6 +81,16 @@ enum MessageText
 };
 constexpr int T2 = 1;
 
+// The form's texts are measured for a narrow sans font; where the named one is missing, a
+// condensed one keeps them inside their fields rather than a wide default.
+QFont dialogFont(const char *family)
+{
+    QFont sFont{QString::fromLatin1(family)};
+    sFont.setFamilies({QLatin1String(family), QStringLiteral("DejaVu Sans Condensed"),
+                       QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Arial Narrow")});
+    return sFont;
+}
+
 template <class W> W *make(QWidget *parent, const char *name, const QRect &geometry)
 {
     W *w = new W(parent);
@@ -149,7 +159,7 @@ WizardDlg::WizardDlg(QWidget *parent, const Record &record)
 
     // Korean needs a font with Hangul; every other language uses the dialog font.
     const bool bKorean = m_psLangData != nullptr && m_psLangData->getLanguageIndex() == kKoreanIndex;
-    setFont(QFont(QLatin1String(bKorean ? "Malgun Gothic" : "Tahoma")));
+    setFont(dialogFont(bKorean ? "Malgun Gothic" : "Tahoma"));
 
     // The primary screen is the first the platform lists.
     const QVector<platform::ScreenInfo> sScreens = platform::displaySource().screens();
@@ -204,7 +214,7 @@ void WizardDlg::setupUi()
 {
     setObjectName(QStringLiteral("WizardDlg"));
     resize(kDesignWidth, kDesignHeight);
-    setFont(QFont(QStringLiteral("Tahoma")));
+    setFont(dialogFont("Tahoma"));
 
     label = make<QLabel>(this, "label", QRect(0, 0, 560, 81));
     label->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
@@ -234,17 +244,17 @@ void WizardDlg::setupUi()
     checkRear = make<QCheckBox>(groupBasic, "checkRear", QRect(15, 90, 275, 22));
 
     groupLanguage = make<QGroupBox>(page, "groupLanguage", QRect(320, 10, 230, 120));
-    labelUse = make<QLabel>(groupLanguage, "labelUse", QRect(10, 32, 100, 24));
-    labelUseL = make<QLabel>(groupLanguage, "labelUseL", QRect(110, 32, 110, 24));
+    labelUse = make<QLabel>(groupLanguage, "labelUse", QRect(10, 32, 115, 24));
+    labelUseL = make<QLabel>(groupLanguage, "labelUseL", QRect(125, 32, 95, 24));
     labelUseL->setAlignment(Qt::AlignCenter);
     labelUseL->setEnabled(false);
     labelSel = make<QLabel>(groupLanguage, "labelSel", QRect(10, 74, 90, 24));
     comboLanguage = make<QComboBox>(groupLanguage, "comboLanguage", QRect(100, 74, 120, 24));
 
     groupLens = make<QGroupBox>(page, "groupLens", QRect(10, 150, 170, 120));
-    radioTBLens = make<QRadioButton>(groupLens, "radioTBLens", QRect(10, 30, 155, 22));
-    radioTALens = make<QRadioButton>(groupLens, "radioTALens", QRect(10, 60, 155, 22));
-    radioTULens = make<QRadioButton>(groupLens, "radioTULens", QRect(10, 90, 155, 22));
+    radioTBLens = make<QRadioButton>(groupLens, "radioTBLens", QRect(8, 30, 160, 22));
+    radioTALens = make<QRadioButton>(groupLens, "radioTALens", QRect(8, 60, 160, 22));
+    radioTULens = make<QRadioButton>(groupLens, "radioTULens", QRect(8, 90, 160, 22));
     radioArro = make<QRadioButton>(groupLens, "radioArro", QRect(10, 30, 155, 22));
     radioCinda = make<QRadioButton>(groupLens, "radioCinda", QRect(10, 60, 155, 22));
 

@@ -1,7 +1,7 @@
 // The display chooser against the fake display list: the miniature's rectangles and labels,
 // clicks, the ring on the real display, and painting.
-#include "FakeDisplaySource.h"
 #include "app/MonitorSelWidget.h"
+#include "FakeDisplaySource.h"
 #include "foundation/LanguageData.h"
 
 #include <QCoreApplication>
@@ -153,8 +153,8 @@ TEST_F(MonitorSelWidgetTest, ClicksOnAnOutlineOrBetweenRectanglesDoNothing)
     MonitorSelWidget &w = make({QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)});
     const QRect r = w.scaledRects()[1];
     for (const QPoint &p : {QPoint(r.left(), r.center().y()), QPoint(r.right(), r.center().y()),
-                            QPoint(r.center().x(), r.top()), QPoint(r.center().x(), r.bottom()), QPoint(202, 100),
-                            QPoint(100, 20)}) {
+                            QPoint(r.center().x(), r.top()), QPoint(r.center().x(), r.bottom()),
+                            QPoint(202, 100), QPoint(100, 20)}) {
         SCOPED_TRACE(testing::Message() << p.x() << "," << p.y());
         press(p);
         EXPECT_TRUE(changes.isEmpty());
@@ -222,9 +222,8 @@ public:
     LogCapture()
     {
         s_pLines = &m_sLines;
-        m_pPrevious = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &s) {
-            s_pLines->append(s);
-        });
+        m_pPrevious = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &s) { s_pLines->append(s); });
     }
     ~LogCapture()
     {

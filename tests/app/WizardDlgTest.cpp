@@ -1,10 +1,10 @@
 // The set-up wizard on its own: pages, the settings page's decisions, leaving it, languages,
 // the display group, scaling and right-to-left layout.
+#include "app/WizardDlg.h"
 #include "FakeDisplaySource.h"
 #include "ScriptedMessagePrompt.h"
 #include "TempDataFolder.h"
 #include "app/MonitorSelWidget.h"
-#include "app/WizardDlg.h"
 #include "foundation/ConfigFileRW.h"
 #include "foundation/LanguageData.h"
 
@@ -99,9 +99,12 @@ TEST_F(WizardDlgTest, PagesTitlesAndButtons)
         int nNext;
     };
     const Step sSteps[] = {
-        {nullptr, WizardDlg::ePageSettings, 1, false, 12},   {w.pushNext, WizardDlg::ePageAlignment, 2, true, 12},
-        {w.pushNext, WizardDlg::ePageCalibration, 3, true, 14}, {w.pushPre, WizardDlg::ePageAlignment, 2, true, 12},
-        {w.pushPre, WizardDlg::ePageSettings, 1, false, 12},  {w.pushNext, WizardDlg::ePageAlignment, 2, true, 12},
+        {nullptr, WizardDlg::ePageSettings, 1, false, 12},
+        {w.pushNext, WizardDlg::ePageAlignment, 2, true, 12},
+        {w.pushNext, WizardDlg::ePageCalibration, 3, true, 14},
+        {w.pushPre, WizardDlg::ePageAlignment, 2, true, 12},
+        {w.pushPre, WizardDlg::ePageSettings, 1, false, 12},
+        {w.pushNext, WizardDlg::ePageAlignment, 2, true, 12},
         {w.pushNext, WizardDlg::ePageCalibration, 3, true, 14},
     };
     for (const Step &s : sSteps) {
@@ -167,10 +170,10 @@ TEST_F(WizardDlgTest, NextOnTheSettingsPage)
     {
         const char *name;
         bool bForced;
-        bool bChange;  // the pen type is changed to the plus pen
-        int nAnswer;   // the question box's button, 0 the first
+        bool bChange; // the pen type is changed to the plus pen
+        int nAnswer;  // the question box's button, 0 the first
         bool bAsked;
-        bool bStored;  // the pending values reached the store and workingDoneFirm came
+        bool bStored; // the pending values reached the store and workingDoneFirm came
         int nPage;
     };
     const Case sCases[] = {
@@ -387,7 +390,8 @@ TEST_F(WizardDlgTest, DisplayGroupOnlyForOneModuleOnSeveralDisplays)
         int nModules;
         bool bShown;
     };
-    const Case sCases[] = {{1, 1, false}, {2, 1, true}, {3, 1, true}, {2, 0, false}, {2, 2, false}, {1, 0, false}};
+    const Case sCases[] = {{1, 1, false}, {2, 1, true},  {3, 1, true},
+                           {2, 0, false}, {2, 2, false}, {1, 0, false}};
     for (const Case &c : sCases) {
         SCOPED_TRACE(testing::Message() << c.nDisplays << " displays, " << c.nModules << " modules");
         QVector<QRect> sRects;
@@ -443,9 +447,8 @@ TEST_F(WizardDlgTest, ScalesByThePrimaryScreensDpi)
         EXPECT_EQ(w.stackedWidget->geometry(),
                   QRect(0, int(100 * w.dpiRatio()), int(560 * w.dpiRatio()), int(290 * w.dpiRatio())));
         EXPECT_EQ(w.label->geometry(), QRect(0, 0, int(560 * w.dpiRatio()), int(81 * w.dpiRatio())));
-        EXPECT_EQ(w.pushNext->geometry(),
-                  QRect(int(460 * w.dpiRatio()), int(410 * w.dpiRatio()), int(80 * w.dpiRatio()),
-                        int(30 * w.dpiRatio())));
+        EXPECT_EQ(w.pushNext->geometry(), QRect(int(460 * w.dpiRatio()), int(410 * w.dpiRatio()),
+                                                int(80 * w.dpiRatio()), int(30 * w.dpiRatio())));
         // Fonts are not scaled.
         if (c.dpi == 96.0)
             sFont = w.groupLens->font();
@@ -463,8 +466,10 @@ TEST_F(WizardDlgTest, RightToLeftForArabicAndPersianAndFontsByLanguage)
         bool bRtl;
         const char *font;
     };
-    const Case sCases[] = {
-        {kArabic, true, "Tahoma"}, {kPersian, true, "Tahoma"}, {kEnglish, false, "Tahoma"}, {kKorean, false, "Malgun Gothic"}};
+    const Case sCases[] = {{kArabic, true, "Tahoma"},
+                           {kPersian, true, "Tahoma"},
+                           {kEnglish, false, "Tahoma"},
+                           {kKorean, false, "Malgun Gothic"}};
     for (const Case &c : sCases) {
         SCOPED_TRACE(c.nLanguageId);
         lang.loadLanguageData(c.nLanguageId);
@@ -474,7 +479,8 @@ TEST_F(WizardDlgTest, RightToLeftForArabicAndPersianAndFontsByLanguage)
         w.initialize(false, QString());
         w.initialize(false, QString()); // twice: positions mirror once
         const Qt::LayoutDirection eGroup = c.bRtl ? Qt::RightToLeft : Qt::LeftToRight;
-        for (QGroupBox *g : {w.groupLens, w.groupBasic, w.groupLanguage, w.groupUpdate, w.groupAdjust, w.groupCalib})
+        for (QGroupBox *g :
+             {w.groupLens, w.groupBasic, w.groupLanguage, w.groupUpdate, w.groupAdjust, w.groupCalib})
             EXPECT_EQ(g->layoutDirection(), eGroup) << g->objectName().toStdString();
         for (QWidget *v : std::initializer_list<QWidget *>{&w, w.groupPen, w.groupMonitor})
             EXPECT_EQ(v->layoutDirection(), Qt::LeftToRight) << v->objectName().toStdString();
