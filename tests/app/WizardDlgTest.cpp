@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -527,3 +528,24 @@ TEST_F(WizardDlgTest, QuestionBoxEndsOnlyWithOneOfItsButtons)
 }
 
 } // namespace
+
+// Pictures of the settings page with the display chooser, for a person to look at: run with
+// PLENVAR_SCREENSHOT_DIR set. Under Xvfb the desktop has one display, so the chooser shows
+// only here.
+TEST_F(WizardDlgTest, PicturesOfTheSettingsPageWithTheDisplayChooser)
+{
+    const QString sShots = qEnvironmentVariable("PLENVAR_SCREENSHOT_DIR");
+    if (sShots.isEmpty())
+        GTEST_SKIP() << "PLENVAR_SCREENSHOT_DIR not set";
+    displays.setDisplays({QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)});
+    store.setNumOfCamDevice(1);
+    store.setMonitor(1);
+    for (int nLanguageId : {kEnglish, kPersian}) {
+        lang.loadLanguageData(nLanguageId);
+        wizard.reset();
+        WizardDlg &w = open();
+        ASSERT_FALSE(w.groupMonitor->isHidden());
+        EXPECT_TRUE(
+            w.grab().save(QStringLiteral("%1/wizard-settings-displays-%2.png").arg(sShots).arg(nLanguageId)));
+    }
+}
