@@ -32,54 +32,18 @@ constexpr int kInfoLineHeight = 20;
 constexpr const char *kInfoBackground = "background-color: rgb(240, 240, 240);";
 
 // Text keys as table indexes: configuration text Cn is index n-1, and so on.
-enum ConfigText
+constexpr int C(int n)
 {
-    C1 = 0,
-    C2,
-    C3,
-    C4,
-    C5,
-    C6,
-    C7,
-    C8,
-    C9,
-    C10,
-    C11,
-    C12,
-    C13,
-    C14,
-    C15,
-    C16,
-    C17,
-    C18,
-    C19,
-    C20,
-    C21,
-    C22,
-    C23,
-    C24,
-    C25,
-    C26,
-    C27,
-    C28,
-    C29,
-    C30,
-    C31,
-    C32,
-    C33,
-    C34
-};
-enum MessageText
+    return n - 1;
+}
+constexpr int M(int n)
 {
-    M5 = 4,
-    M9 = 8,
-    M10 = 9,
-    M11 = 10,
-    M12 = 11,
-    M13 = 12,
-    M21 = 20
-};
-constexpr int T2 = 1;
+    return n - 1;
+}
+constexpr int T(int n)
+{
+    return n - 1;
+}
 
 // The form's texts are measured for a narrow sans font; where the named one is missing, a
 // condensed one keeps them inside their fields rather than a wide default.
@@ -364,15 +328,15 @@ void WizardDlg::initialize(bool forced, const QString &firmwareVersion)
 
     const LanguageData &L = *m_psLangData;
     const ConfigFileRW &S = *m_psDataMgr;
-    setWindowTitle(L.getConfigText(C1));
-    pushPre->setText(L.getConfigText(C11));
+    setWindowTitle(L.getConfigText(C(1)));
+    pushPre->setText(L.getConfigText(C(11)));
     pushPre->setEnabled(false);
-    pushNext->setText(L.getConfigText(C12));
-    pushCancel->setText(L.getConfigText(C13));
-    groupLens->setTitle(L.getConfigText(C25));
-    radioTBLens->setText(L.getConfigText(C17));
-    radioTULens->setText(L.getConfigText(C18));
-    radioTALens->setText(L.getConfigText(C21));
+    pushNext->setText(L.getConfigText(C(12)));
+    pushCancel->setText(L.getConfigText(C(13)));
+    groupLens->setTitle(L.getConfigText(C(25)));
+    radioTBLens->setText(L.getConfigText(C(17)));
+    radioTULens->setText(L.getConfigText(C(18)));
+    radioTALens->setText(L.getConfigText(C(21)));
 
     // A value outside the buttons checks none, so the previous check stays.
     switch (S.getLensSelect()) {
@@ -395,46 +359,46 @@ void WizardDlg::initialize(bool forced, const QString &firmwareVersion)
         radioNormal->setChecked(true);
     else if (S.getPenSelect() == 1)
         radioPlus->setChecked(true);
-    groupPen->setTitle(L.getConfigText(C32));
-    radioNormal->setText(L.getConfigText(C33));
-    radioPlus->setText(L.getConfigText(C34));
+    groupPen->setTitle(L.getConfigText(C(32)));
+    radioNormal->setText(L.getConfigText(C(33)));
+    radioPlus->setText(L.getConfigText(C(34)));
 
-    groupBasic->setTitle(L.getConfigText(C4));
-    checkAutoStart->setText(L.getConfigText(C5));
+    groupBasic->setTitle(L.getConfigText(C(4)));
+    checkAutoStart->setText(L.getConfigText(C(5)));
     checkAutoStart->setChecked(S.getStartProgram());
-    checkCelling->setText(L.getConfigText(C19));
+    checkCelling->setText(L.getConfigText(C(19)));
     checkCelling->setChecked(S.getCheckCeiling());
-    checkRear->setText(L.getConfigText(C20));
+    checkRear->setText(L.getConfigText(C(20)));
     checkRear->setChecked(S.getCheckRear());
 
-    groupLanguage->setTitle(L.getConfigText(C22));
-    labelUse->setText(L.getConfigText(C23));
-    labelSel->setText(L.getConfigText(C24));
+    groupLanguage->setTitle(L.getConfigText(C(22)));
+    labelUse->setText(L.getConfigText(C(23)));
+    labelSel->setText(L.getConfigText(C(24)));
     for (int i = 0; i < 23; ++i)
         comboLanguage->addItem(L.getLanguageName(i));
     comboLanguage->setCurrentIndex(L.getLanguageIndex());
     labelUseL->setText(L.getLanguageName(L.getLanguageIndex()));
 
-    groupUpdate->setTitle(L.getConfigText(C8));
-    radioDefaultServer->setText(L.getConfigText(C9));
-    radioOtherServer->setText(L.getConfigText(C10));
-    pushUpdate->setText(L.getConfigText(C7));
+    groupUpdate->setTitle(L.getConfigText(C(8)));
+    radioDefaultServer->setText(L.getConfigText(C(9)));
+    radioOtherServer->setText(L.getConfigText(C(10)));
+    pushUpdate->setText(L.getConfigText(C(7)));
     pushUpdate->setEnabled(false);
 
     labelSWVersion->setText(QStringLiteral("Driver Version : ") + QCoreApplication::applicationVersion());
     labelHWVersion->setText(QStringLiteral("Firmware Version : ") + m_sFirmwareVersion);
 
-    groupAdjust->setTitle(L.getConfigText(C26));
-    appendInfoText(textEditInfo1, L.getMessageText(M9));
-    appendInfoText(textEditInfo2, L.getMessageText(M10));
-    pushView->setText(L.getTrayText(T2));
+    groupAdjust->setTitle(L.getConfigText(C(26)));
+    appendInfoText(textEditInfo1, L.getMessageText(M(9)));
+    appendInfoText(textEditInfo2, L.getMessageText(M(10)));
+    pushView->setText(L.getTrayText(T(2)));
 
-    groupCalib->setTitle(L.getConfigText(C27));
-    labelInfo3->setText(L.getMessageText(M11));
-    appendInfoText(textEditInfo3, L.getMessageText(M13));
-    appendInfoText(textEditInfo4, L.getMessageText(M12));
-    pushAutoCalib->setText(L.getConfigText(C16));
-    pushManualCalib->setText(L.getConfigText(C15));
+    groupCalib->setTitle(L.getConfigText(C(27)));
+    labelInfo3->setText(L.getMessageText(M(11)));
+    appendInfoText(textEditInfo3, L.getMessageText(M(13)));
+    appendInfoText(textEditInfo4, L.getMessageText(M(12)));
+    pushAutoCalib->setText(L.getConfigText(C(16)));
+    pushManualCalib->setText(L.getConfigText(C(15)));
 
     stackedWidget->setCurrentIndex(ePageSettings);
     m_nPage = ePageSettings;
@@ -451,7 +415,7 @@ void WizardDlg::initialize(bool forced, const QString &firmwareVersion)
     for (QGroupBox *pGroup : {groupLens, groupBasic, groupLanguage, groupUpdate, groupAdjust, groupCalib})
         setGroupDirection(pGroup, eDirection);
 
-    groupMonitor->setTitle(L.getConfigText(C31));
+    groupMonitor->setTitle(L.getConfigText(C(31)));
     groupMonitor->hide();
     // The display matters only to a single module; two modules span two displays.
     if (platform::displaySource().monitorCount() > 1 && S.getNumOfCamDevice() == 1) {
@@ -465,11 +429,11 @@ void WizardDlg::initialize(bool forced, const QString &firmwareVersion)
 
 bool WizardDlg::askToStore()
 {
-    QMessageBox sBox(QMessageBox::Information, windowTitle(), m_psLangData->getMessageText(M5),
+    QMessageBox sBox(QMessageBox::Information, windowTitle(), m_psLangData->getMessageText(M(5)),
                      QMessageBox::NoButton, nullptr);
     // Two answers and no escape: the box ends only with one of them.
-    QPushButton *pStore = sBox.addButton(m_psLangData->getConfigText(C14), QMessageBox::ActionRole);
-    sBox.addButton(m_psLangData->getConfigText(C13), QMessageBox::ActionRole);
+    QPushButton *pStore = sBox.addButton(m_psLangData->getConfigText(C(14)), QMessageBox::ActionRole);
+    sBox.addButton(m_psLangData->getConfigText(C(13)), QMessageBox::ActionRole);
     sBox.setDefaultButton(pStore);
     const int result = messagePrompt().exec(&sBox);
     // A box that ran reports the button; an answering prompt the button's index.
@@ -518,10 +482,10 @@ void WizardDlg::clickNext()
     if (m_nPage <= ePageCalibration)
         stackedWidget->setCurrentIndex(m_nPage);
     if (m_nPage == ePageAlignment) {
-        setWindowTitle(m_psLangData->getConfigText(C2));
+        setWindowTitle(m_psLangData->getConfigText(C(2)));
     } else if (m_nPage == ePageCalibration) {
-        setWindowTitle(m_psLangData->getConfigText(C3));
-        pushNext->setText(m_psLangData->getConfigText(C14));
+        setWindowTitle(m_psLangData->getConfigText(C(3)));
+        pushNext->setText(m_psLangData->getConfigText(C(14)));
     }
 }
 
@@ -530,14 +494,14 @@ void WizardDlg::clickPre()
     if (m_nPage != ePageAlignment && m_nPage != ePageCalibration)
         return;
     if (m_nPage == ePageCalibration)
-        pushNext->setText(m_psLangData->getConfigText(C12));
+        pushNext->setText(m_psLangData->getConfigText(C(12)));
     --m_nPage;
     stackedWidget->setCurrentIndex(m_nPage);
     if (m_nPage == ePageSettings) {
-        setWindowTitle(m_psLangData->getConfigText(C1));
+        setWindowTitle(m_psLangData->getConfigText(C(1)));
         pushPre->setEnabled(false);
     } else {
-        setWindowTitle(m_psLangData->getConfigText(C2));
+        setWindowTitle(m_psLangData->getConfigText(C(2)));
     }
 }
 
@@ -546,7 +510,7 @@ void WizardDlg::changeLanguage(int index)
     qDebug() << "changeLanguage:" << m_psDataMgr->getLanguageID() << index + 1;
     m_psDataMgr->setLanguageID(index + 1);
     // The texts on the screen stay; the language is loaded at the next start.
-    QMessageBox sBox(QMessageBox::Information, windowTitle(), m_psLangData->getMessageText(M21),
+    QMessageBox sBox(QMessageBox::Information, windowTitle(), m_psLangData->getMessageText(M(21)),
                      QMessageBox::Ok, nullptr);
     messagePrompt().exec(&sBox);
 }
