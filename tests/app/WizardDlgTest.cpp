@@ -450,6 +450,8 @@ TEST_F(WizardDlgTest, ScalesByThePrimaryScreensDpi)
         EXPECT_EQ(w.label->geometry(), QRect(0, 0, int(560 * w.dpiRatio()), int(81 * w.dpiRatio())));
         EXPECT_EQ(w.pushNext->geometry(), QRect(int(460 * w.dpiRatio()), int(410 * w.dpiRatio()),
                                                 int(80 * w.dpiRatio()), int(30 * w.dpiRatio())));
+        // The chooser lays its miniature out for its scaled size.
+        EXPECT_EQ(w.widgetMonitorSel->size(), QSize(int(200 * w.dpiRatio()), int(95 * w.dpiRatio())));
         // Fonts are not scaled.
         if (c.dpi == 96.0)
             sFont = w.groupLens->font();
