@@ -15,6 +15,7 @@
 class ConfigFileRW;
 class LanguageData;
 class SkyloTray;
+class WizardDlg;
 class skylomaincontrol;
 
 namespace Ui {
@@ -82,6 +83,13 @@ public slots:
     void slotReceiveMask(QByteArray mask);
     void handleEventData(platform::WindowHandle target, bool bIntel);
     void keyActionReception(unsigned int nKeyActionNo);
+
+    // The set-up wizard: its settings reach the files, and the wizard itself for tests.
+    void updateConfigFirm();
+    void updateConfigFile();
+
+public:
+    WizardDlg *wizardDlg() const;
 
 signals:
     void changeDeviceEnd();
