@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class AlignmentDlg;
 class ConfigFileRW;
 class LanguageData;
 class SkyloTray;
@@ -81,6 +82,12 @@ public slots:
     void slotReceiveMask(unsigned char *mask, int len);
     void handleEventData(platform::WindowHandle target, bool bIntel);
     void keyActionReception(unsigned int nKeyActionNo);
+
+    // The alignment view: its close, and the view for tests.
+public:
+    AlignmentDlg *alignmentDlg() const;
+public slots:
+    void StopAlignmentDisplay(int changeDevice, bool bMask);
 
 signals:
     void changeDeviceEnd();

@@ -31,11 +31,6 @@ void Skylo::StartWizardMenu()
     qDebug() << "Skylo::StartWizardMenu(): no set-up wizard in this build yet";
 }
 
-void Skylo::StartAlignmentDisplay()
-{
-    qDebug() << "Skylo::StartAlignmentDisplay(): no alignment view in this build yet";
-}
-
 void Skylo::StartACalibration()
 {
     qDebug() << "Skylo::StartACalibration(): not reached in this build yet";
@@ -77,9 +72,6 @@ void Skylo::resultKeySendToPJStart(bool)
 {
 }
 void Skylo::resultKeySendToPJExecute()
-{
-}
-void Skylo::updateAlignImage(QImage, int)
 {
 }
 void Skylo::TrayHide()
