@@ -3,6 +3,7 @@
 #include "platform/input/WindowPort.h"
 #include "platform/shell/WindowMessages.h"
 
+#include <QByteArray>
 #include <QDialog>
 #include <QImage>
 #include <QSystemTrayIcon>
@@ -79,7 +80,7 @@ public slots:
     void TrayHide();
     void TrayUpdateConnect(bool bConnect, bool bMessage, QString sDeviceName);
     void HideDialogs();
-    void slotReceiveMask(unsigned char *mask, int len);
+    void slotReceiveMask(QByteArray mask);
     void handleEventData(platform::WindowHandle target, bool bIntel);
     void keyActionReception(unsigned int nKeyActionNo);
 

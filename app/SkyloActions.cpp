@@ -84,9 +84,9 @@ void Skylo::HideDialogs()
 {
 }
 
-void Skylo::slotReceiveMask(unsigned char *, int len)
+void Skylo::slotReceiveMask(QByteArray mask)
 {
-    qDebug() << "Skylo::slotReceiveMask(): no alignment view for" << len << "bytes yet";
+    qDebug() << "Skylo::slotReceiveMask(): no alignment view for" << mask.size() << "bytes yet";
 }
 
 void Skylo::handleEventData(platform::WindowHandle, bool)
