@@ -84,11 +84,6 @@ void Skylo::HideDialogs()
 {
 }
 
-void Skylo::slotReceiveMask(QByteArray mask)
-{
-    qDebug() << "Skylo::slotReceiveMask(): no alignment view for" << mask.size() << "bytes yet";
-}
-
 void Skylo::handleEventData(platform::WindowHandle, bool)
 {
 }

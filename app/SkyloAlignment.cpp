@@ -64,6 +64,13 @@ void Skylo::updateAlignImage(QImage sImage, int nDevNum)
         pDlg->setCameraImage(sImage, nDevNum);
 }
 
+void Skylo::slotReceiveMask(QByteArray mask)
+{
+    qDebug() << "TarvoSetupDlg::slotReceiveMask :" << mask.size();
+    if (AlignmentDlg *pDlg = alignmentDlg())
+        pDlg->SetReceiveMask(reinterpret_cast<const unsigned char *>(mask.constData()), mask.size());
+}
+
 void Skylo::StopAlignmentDisplay(int changeDevice, bool bMask)
 {
     AlignmentDlg *pDlg = alignmentDlg();
