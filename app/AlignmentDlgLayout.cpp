@@ -8,12 +8,15 @@
 
 #include <QCheckBox>
 #include <QDebug>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,6 +25,18 @@ constexpr int kWideDisplay = 1280;
 int trunc(double value)
 {
     return static_cast<int>(value);
+}
+
+// The layout's boxes were made for a narrow dialog face; where the face at hand or a long
+// translation would be cut off, the text gets a smaller size of the same face.
+void fitText(QWidget *pWidget, const QString &sText, int nPadding)
+{
+    QFont sFont = pWidget->parentWidget()->font();
+    constexpr double kSmallest = 6.0;
+    while (sFont.pointSizeF() > kSmallest &&
+           QFontMetrics(sFont).horizontalAdvance(sText) + nPadding > pWidget->width())
+        sFont.setPointSizeF(std::max(kSmallest, sFont.pointSizeF() - 0.5));
+    pWidget->setFont(sFont);
 }
 
 } // namespace
@@ -115,6 +130,7 @@ void AlignmentDlg::layoutDisplay(int i, int nModules)
         const int R = okX + trunc(120 * s) - 1;
         pToggle->setGeometry(trunc(R + 20 * s), okY, trunc(180 * s), trunc(30 * s));
         pToggle->setText(m_psLangData != nullptr ? m_psLangData->getConfigText(27) : QString());
+        fitText(pToggle, pToggle->text(), trunc(24 * s));
         pToggle->show();
     } else {
         pToggle->hide();
@@ -176,4 +192,7 @@ void AlignmentDlg::layoutMaskTools()
         pushButtonEraser->setText(m_psLangData->getConfigText(36));
         pushButtonEraserAll->setText(m_psLangData->getConfigText(37));
     }
+    fitText(labelMask, labelMask->text(), 4);
+    for (QPushButton *pButton : {pushButtonDraw, pushButtonEraser, pushButtonEraserAll})
+        fitText(pButton, pButton->text(), trunc(10 * s));
 }

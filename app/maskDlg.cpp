@@ -27,7 +27,11 @@ maskDlg::maskDlg(QWidget *parent)
     resize(400, 300);
     setWindowTitle(QCoreApplication::translate("maskDlg", "Form"));
     setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    // Inside its parent the picture lies over the camera image in the parent's own window:
+    // a translucent window of its own shows nothing of what is below it on an X11 desktop
+    // without a compositing manager. Without a parent it is a frameless tool window.
+    if (parent == nullptr)
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     m_psSmoother = new StrokeSmoother();
     m_psSmoother->resetKnots();
 }
@@ -40,7 +44,8 @@ maskDlg::~maskDlg()
 void maskDlg::setMaskGeometry(const QRect &rect)
 {
     qDebug() << "maskDlg :" << rect;
-    setGeometry(rect);
+    setGeometry(parentWidget() != nullptr ? QRect(parentWidget()->mapFromGlobal(rect.topLeft()), rect.size())
+                                          : rect);
     if (!m_vStrokes.isEmpty()) {
         redrawMask();
         return;

@@ -29,9 +29,9 @@ struct MaskStroke
     int nKind = 0;
 };
 
-// The painting surface of the exclusion mask: a translucent frameless tool window laid over
-// the live camera image, painted in opaque red with a round 20 px pen, or erased. Strokes
-// are kept so the picture can be painted again from scratch.
+// The painting surface of the exclusion mask: a translucent surface laid over the live
+// camera image, painted in opaque red with a round 20 px pen, or erased. Strokes are kept
+// so the picture can be painted again from scratch.
 class maskDlg : public QWidget
 {
     Q_OBJECT

@@ -370,6 +370,22 @@ TEST_F(AlignmentDlgTest, MaskEditingNeedsOneModuleWithFirmwareMinorFourteen)
     EXPECT_EQ(AlignmentDlg::firmwareMinor("51.07"), 7);
 }
 
+TEST_F(AlignmentDlgTest, EditorLiesExactlyOverTheCameraImage)
+{
+    displays.setDisplays({QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 720)});
+    config->setMonitor(1);
+    make(1);
+    open();
+    w<QPushButton>("pushB")->click();
+    maskDlg *pEditor = dlg->maskEditor();
+    // Part of the view's own window, so the camera image shows through without a compositor.
+    EXPECT_FALSE(pEditor->isWindow());
+    EXPECT_EQ(pEditor->parentWidget(), dlg.get());
+    EXPECT_EQ(pEditor->geometry(), w<QLabel>("label1")->geometry());
+    EXPECT_EQ(pEditor->mapToGlobal(QPoint(0, 0)), QPoint(1920 + 320, 180));
+    EXPECT_EQ(pEditor->m_imgMask.size(), QSize(640, 360));
+}
+
 namespace {
 
 enum class CloseBy
