@@ -27,8 +27,6 @@ constexpr int kMaskFirmwareMinor = 14;
 
 } // namespace
 
-constexpr unsigned short AlignmentDlg::ALIGNMENT_GAIN_TABLE[10];
-
 AlignmentDlg::AlignmentDlg(QWidget *parent, const DialogData &sData)
     : QDialog(parent), m_psDataMgr(sData.psDataMgr), m_psLangData(sData.psLangData)
 {

@@ -307,6 +307,11 @@ TEST_F(AlignmentDlgTest, GainGoesToBothModulesOnReleaseOnly)
         gain.clear();
         return s;
     };
+    const int gains[10] = {16, 32, 64, 128, 192, 256, 384, 512, 768, 1023};
+    for (int i = 0; i < 10; ++i) {
+        dlg->setGainIndex(i);
+        EXPECT_EQ(sent(), (QVector<QVector<int>>{{gains[i], 0, 0}, {gains[i], 0, 1}})) << i;
+    }
     dlg->setGainIndex(5);
     EXPECT_EQ(sent(), (QVector<QVector<int>>{{256, 0, 0}, {256, 0, 1}}));
     open();
