@@ -389,6 +389,15 @@ void AlignmentDlg::SetReceiveMask(const unsigned char *mask, int len)
     std::memcpy(m_pMaskBufBit, mask, static_cast<size_t>(qMin(len, cameramask::kRecordSize)));
     qDebug() << m_pMaskBufBit[cameramask::kFlagOffset];
     m_bMaskReceived = true;
+    // A picture still open in the editor shows the record before this one: it is made anew
+    // from the strokes and this record when editing turns on again.
+    if (m_bMaskEdit) {
+        m_bMaskEdit = false;
+        m_psMaskDlg->hide();
+        for (QWidget *pWidget : std::initializer_list<QWidget *>{frameMask, labelMask, pushButtonDraw,
+                                                                 pushButtonEraser, pushButtonEraserAll})
+            pWidget->hide();
+    }
 }
 
 void AlignmentDlg::keyPressEvent(QKeyEvent *event)

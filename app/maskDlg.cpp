@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace {
@@ -69,10 +70,11 @@ QPen maskDlg::strokePen(const QColor &clr, int nWidth) const
                 static_cast<Qt::PenCapStyle>(m_nCapStyle), static_cast<Qt::PenJoinStyle>(m_nJoinStyle));
 }
 
-void maskDlg::paintEvent(QPaintEvent *)
+void maskDlg::paintEvent(QPaintEvent *event)
 {
+    // Only what is to be repainted: every live frame below repaints the editor too.
     QPainter painter(this);
-    const QRect rect(0, 0, width(), height());
+    const QRect rect = event->rect() & QRect(0, 0, width(), height());
     painter.drawImage(rect, m_imgMask, rect);
 }
 

@@ -562,6 +562,31 @@ TEST_F(AlignmentDlgTest, ErasedReceivedPixelsStayErased)
     EXPECT_FALSE(bit(dlg->m_pMaskBufBit, 100, 100));
 }
 
+TEST_F(AlignmentDlgTest, MaskReadAgainWhileEditingIsNotOverwrittenByTheOldPicture)
+{
+    make(1);
+    receive(leftHalfMask(1));
+    open();
+    QPushButton *pushB = w<QPushButton>("pushB");
+    pushB->click();
+    dragStroke(dlg->maskEditor(), QPoint(500, 50), QPoint(600, 50));
+    // A reconnection hides the view and reads the module's mask again.
+    dlg->hide();
+    QByteArray fresh(cameramask::kRecordSize, 0);
+    fresh[0] = static_cast<char>(0x80);
+    fresh[cameramask::kFlagOffset] = 1;
+    receive(fresh);
+    EXPECT_FALSE(dlg->isMaskEdit());
+    open();
+    pushB->click();
+    EXPECT_TRUE(cameramask::isExcluded(dlg->maskEditor()->m_imgMask.pixel(0, 0)));
+    EXPECT_FALSE(cameramask::isExcluded(dlg->maskEditor()->m_imgMask.pixel(100, 100)));
+    EXPECT_TRUE(cameramask::isExcluded(dlg->maskEditor()->m_imgMask.pixel(550, 50))); // the stroke
+    w<QPushButton>("pushButton1")->click();
+    EXPECT_TRUE(bit(dlg->m_pMaskBufBit, 0, 0));
+    EXPECT_FALSE(bit(dlg->m_pMaskBufBit, 100, 100));
+}
+
 TEST_F(AlignmentDlgTest, ReceivedMaskIsCopiedWithinTheRecord)
 {
     make(1);
