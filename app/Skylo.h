@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class AlignmentDlg;
 class ConfigFileRW;
 class LanguageData;
 class SkyloTray;
@@ -90,6 +91,11 @@ public slots:
 
 public:
     WizardDlg *wizardDlg() const;
+
+    // The alignment view: its close, and the view for tests.
+    AlignmentDlg *alignmentDlg() const;
+public slots:
+    void StopAlignmentDisplay(int changeDevice, bool bMask);
 
 signals:
     void changeDeviceEnd();

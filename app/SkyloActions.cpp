@@ -20,11 +20,6 @@ void Skylo::slotTrayActivated(QSystemTrayIcon::ActivationReason reason)
     m_psTray->menu()->popup(QCursor::pos());
 }
 
-void Skylo::StartAlignmentDisplay()
-{
-    qDebug() << "Skylo::StartAlignmentDisplay(): no alignment view in this build yet";
-}
-
 void Skylo::StartACalibration()
 {
     qDebug() << "Skylo::StartACalibration(): not reached in this build yet";
@@ -68,9 +63,6 @@ void Skylo::resultKeySendToPJStart(bool)
 void Skylo::resultKeySendToPJExecute()
 {
 }
-void Skylo::updateAlignImage(QImage, int)
-{
-}
 void Skylo::TrayHide()
 {
 }
@@ -79,11 +71,6 @@ void Skylo::TrayUpdateConnect(bool, bool, QString)
 }
 void Skylo::HideDialogs()
 {
-}
-
-void Skylo::slotReceiveMask(QByteArray mask)
-{
-    qDebug() << "Skylo::slotReceiveMask(): no alignment view for" << mask.size() << "bytes yet";
 }
 
 void Skylo::handleEventData(platform::WindowHandle, bool)

@@ -41,6 +41,9 @@ public:
     void closeAllDevices();
     void connectDevices(unsigned short n);
     void reopenDevicesAfterSwap();
+    // reopenDevicesAfterSwap() exchanges the modules now; the caller swaps the settings'
+    // device records only then.
+    bool canExchangeModules() const;
     void GetMonitorInf();
     void startAlignmentView(int nDev);
     void returnToAnalysis();

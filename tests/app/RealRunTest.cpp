@@ -3,6 +3,7 @@
 // session.
 #include "CamSimModule.h"
 #include "CamSimUmockdev.h"
+#include "PollWait.h"
 #include "VirtualDisplay.h"
 #include "XTrayHost.h"
 #include "device/CamRecords.h"
@@ -20,6 +21,9 @@
 
 #include <functional>
 #include <memory>
+
+using testsupport::VirtualDisplay;
+using testsupport::waitUntil;
 
 namespace {
 

@@ -4,6 +4,7 @@
 // saved there as a PNG.
 #include "CamSimModule.h"
 #include "CamSimUmockdev.h"
+#include "PollWait.h"
 #include "VirtualDisplay.h"
 #include "XTrayHost.h"
 #include "XWindowShot.h"
@@ -15,6 +16,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+using testsupport::VirtualDisplay;
+using testsupport::waitUntil;
 
 namespace {
 

@@ -5,15 +5,17 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QThread>
+#include <QString>
 
-#include <functional>
+namespace testsupport {
 
-// Xvfb on a display number it picks itself and reports.
+// Xvfb on a display number it picks itself and reports (-displayfd), so X servers of
+// other test runs on the same machine never collide.
 class VirtualDisplay
 {
 public:
-    bool start()
+    // geometry as Xvfb takes it, for example "1920x1080x24".
+    bool start(const QString &sGeometry = QStringLiteral("1280x800x24"))
     {
         const QString sXvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (sXvfb.isEmpty())
@@ -24,10 +26,9 @@ public:
         m_sProcess.setProcessChannelMode(QProcess::SeparateChannels);
         // -noreset: without it the server resets when its last client leaves and refuses
         // connections for a moment.
-        m_sProcess.start(sXvfb,
-                         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
-                          QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
-                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        m_sProcess.start(sXvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                 QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                 sGeometry, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QElapsedTimer sTimer;
         sTimer.start();
         while (!m_sProcess.canReadLine() && m_sProcess.state() != QProcess::NotRunning &&
@@ -54,14 +55,4 @@ private:
     QByteArray m_sName;
 };
 
-inline bool waitUntil(const std::function<bool()> &fnDone, int nMs)
-{
-    QElapsedTimer sTimer;
-    sTimer.start();
-    while (!fnDone()) {
-        if (sTimer.elapsed() > nMs)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
+} // namespace testsupport
