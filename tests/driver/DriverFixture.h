@@ -28,6 +28,10 @@ struct IoResult
 
 class DriverFixture : public ::testing::Test
 {
+private:
+    // Before the framework: held reads are cancelled into them when it goes.
+    std::deque<Bytes> m_readBuffers;
+
 protected:
     wdfsim::Framework fw;
 
@@ -112,9 +116,6 @@ protected:
             n += l == line;
         return n;
     }
-
-private:
-    std::deque<Bytes> m_readBuffers;
 };
 
 // Starts the driver with the built-in descriptor before each test.
