@@ -66,6 +66,16 @@ void Framework::State::violation(const std::string &text)
     std::fprintf(stderr, "framework stand-in: %s\n", text.c_str());
 }
 
+void Framework::State::trimRecords()
+{
+    if (recordLimit == 0)
+        return;
+    while (completions.size() > recordLimit)
+        completions.pop_front();
+    while (log.size() > recordLimit)
+        log.pop_front();
+}
+
 void finishRequest(RequestObj *request, NTSTATUS status)
 {
     Framework::State &s = currentState();
@@ -84,6 +94,7 @@ void finishRequest(RequestObj *request, NTSTATUS status)
         request->irp.IoStatus.Status = status;
         request->irp.IoStatus.Information = request->information;
         s.completions.push_back(record);
+        s.trimRecords();
         onComplete = std::move(request->io.onComplete);
         s.destroy(request);
     }
@@ -405,7 +416,7 @@ NTSTATUS Framework::sendPnpIrp(PnpIrp &irp)
 std::vector<Completion> Framework::completions() const
 {
     std::lock_guard<std::mutex> guard(d->lock);
-    return d->completions;
+    return std::vector<Completion>(d->completions.begin(), d->completions.end());
 }
 
 bool Framework::completionOf(uint64_t id, Completion *out) const
@@ -423,7 +434,7 @@ bool Framework::completionOf(uint64_t id, Completion *out) const
 std::vector<std::string> Framework::logLines() const
 {
     std::lock_guard<std::mutex> guard(d->lock);
-    return d->log;
+    return std::vector<std::string>(d->log.begin(), d->log.end());
 }
 
 bool Framework::logHas(const std::string &line) const
@@ -437,6 +448,13 @@ void Framework::clearRecords()
     std::lock_guard<std::mutex> guard(d->lock);
     d->completions.clear();
     d->log.clear();
+}
+
+void Framework::setRecordLimit(size_t limit)
+{
+    std::lock_guard<std::mutex> guard(d->lock);
+    d->recordLimit = limit;
+    d->trimRecords();
 }
 
 void Framework::setLogEcho(FILE *stream)

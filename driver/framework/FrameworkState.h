@@ -132,8 +132,9 @@ struct Framework::State
     std::map<Call, Fault> faults;
     uint64_t nextRequestId = 1;
 
-    std::vector<Completion> completions;
-    std::vector<std::string> log;
+    std::deque<Completion> completions;
+    std::deque<std::string> log;
+    size_t recordLimit = 0; // 0: keep every record
     FILE *logEcho = nullptr;
     std::vector<std::string> violations;
     std::unordered_map<const void *, PoolBlock> pool;
@@ -145,6 +146,7 @@ struct Framework::State
     void adopt(Object *parent, Object *child);
     void destroy(Object *object); // with its children
     void violation(const std::string &text);
+    void trimRecords();
 };
 
 template <typename T> T *Framework::State::find(const void *handle, Kind kind, const char *call)

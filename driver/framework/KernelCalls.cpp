@@ -54,6 +54,7 @@ ULONG DbgPrint(PCSTR format, ...)
         if (s.logEcho)
             std::fprintf(s.logEcho, "%s\n", line.c_str());
         s.log.push_back(std::move(line));
+        s.trimRecords();
     }
     return STATUS_SUCCESS;
 }

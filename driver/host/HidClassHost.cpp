@@ -60,10 +60,11 @@ std::string utf8(const uint8_t *bytes, size_t length)
 }
 } // namespace
 
-HidClassHost::HidClassHost(int uhidFd, const HostSettings &settings, FILE *log)
+HidClassHost::HidClassHost(int uhidFd, const HostSettings &settings, FILE *log, FILE *debugLog)
     : m_nFd(uhidFd), m_pLog(log), m_pDone(std::make_shared<std::deque<Done>>())
 {
-    m_framework.setLogEcho(log);
+    m_framework.setLogEcho(debugLog);
+    m_framework.setRecordLimit(kRecordLimit);
     if (settings.hasReadFromRegistry)
         m_framework.setRegistryDword("ReadFromRegistry", settings.readFromRegistry);
     if (settings.hasReportDescriptor)

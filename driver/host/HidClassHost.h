@@ -19,9 +19,12 @@ namespace uhidhost {
 class HidClassHost
 {
 public:
-    // `uhidFd` is /dev/uhid or anything that speaks its events (the host does not own it). Debug lines
-    // of the driver and the host's own go to `log` (nullptr: nowhere).
-    HidClassHost(int uhidFd, const HostSettings &settings, FILE *log);
+    // `uhidFd` is /dev/uhid or anything that speaks its events (the host does not own it). The host's
+    // own lines go to `log` (nullptr: nowhere), the driver's debug lines to `debugLog`.
+    HidClassHost(int uhidFd, const HostSettings &settings, FILE *log, FILE *debugLog = nullptr);
+
+    // Completions and debug lines the framework keeps for inspection while the host runs.
+    static constexpr size_t kRecordLimit = 4096;
     ~HidClassHost();
     HidClassHost(const HidClassHost &) = delete;
     HidClassHost &operator=(const HidClassHost &) = delete;

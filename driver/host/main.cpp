@@ -1,5 +1,6 @@
 // hidvane-host: serves the hidvane driver as a HID device through /dev/uhid until SIGINT or SIGTERM.
-//   hidvane-host [--settings FILE] [--device PATH]
+//   hidvane-host [--settings FILE] [--device PATH] [--debug]
+// --debug shows the driver's debug output, as a kernel debugger would.
 
 #include "driver/host/HidClassHost.h"
 
@@ -24,7 +25,7 @@ void onStopSignal(int)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: hidvane-host [--settings FILE] [--device PATH]\n");
+    std::fprintf(stderr, "usage: hidvane-host [--settings FILE] [--device PATH] [--debug]\n");
     return 2;
 }
 } // namespace
@@ -33,9 +34,12 @@ int main(int argc, char **argv)
 {
     std::string settingsPath;
     std::string devicePath = "/dev/uhid";
+    bool debug = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--settings" || arg == "--device") && i + 1 < argc)
+        if (arg == "--debug")
+            debug = true;
+        else if ((arg == "--settings" || arg == "--device") && i + 1 < argc)
             (arg == "--settings" ? settingsPath : devicePath) = argv[++i];
         else
             return usage();
@@ -66,7 +70,7 @@ int main(int argc, char **argv)
 
     int result;
     {
-        uhidhost::HidClassHost host(fd, settings, stderr);
+        uhidhost::HidClassHost host(fd, settings, stderr, debug ? stderr : nullptr);
         if (!host.start(&error)) {
             std::fprintf(stderr, "hidvane-host: %s\n", error.c_str());
             result = 1;

@@ -97,3 +97,16 @@ TEST_F(IoctlDispatch, GetInputReportSucceedsWithNoData)
     EXPECT_EQ(r.information, 0u);
     EXPECT_EQ(report, (Bytes{1, 0x42}));
 }
+
+TEST_F(IoctlDispatch, RecordLimitKeepsTheLatest)
+{
+    fw.setRecordLimit(4);
+    uint64_t last = 0;
+    for (int i = 0; i < 10; ++i)
+        last = send(IOCTL_HID_ACTIVATE_DEVICE, nullptr, 0);
+    const auto completions = fw.completions();
+    ASSERT_EQ(completions.size(), 4u);
+    EXPECT_EQ(completions.back().id, last);
+    EXPECT_EQ(fw.logLines().size(), 4u);
+    EXPECT_EQ(fw.logLines().back(), vaneLine("request is completed with status: 0xc00000bb"));
+}

@@ -268,3 +268,25 @@ TEST_F(UhidHostFixture, DescriptorLongerThanUhidTakesIsRefused)
     Event none;
     EXPECT_FALSE(nextOwnerEvent(&none));
 }
+
+TEST_F(UhidHostFixture, DriverDebugLinesGoToTheDebugStreamOnly)
+{
+    FILE *debug = std::tmpfile();
+    FILE *log = std::tmpfile();
+    ASSERT_TRUE(debug && log);
+    m_host.reset(new uhidhost::HidClassHost(m_owner, uhidhost::HostSettings(), log, debug));
+    std::string error;
+    ASSERT_TRUE(m_host->start(&error));
+    auto text = [](FILE *f) {
+        std::string s(4096, '\0');
+        std::rewind(f);
+        s.resize(std::fread(&s[0], 1, s.size(), f));
+        return s;
+    };
+    EXPECT_NE(text(debug).find("HidVane:Using Hard-coded Report descriptor\n"), std::string::npos);
+    EXPECT_EQ(text(log).find("HidVane:"), std::string::npos);
+    EXPECT_NE(text(log).find("hidvane-host: created \"Quorlen Touchvane\" dddd:0001"), std::string::npos);
+    m_host.reset();
+    std::fclose(debug);
+    std::fclose(log);
+}
