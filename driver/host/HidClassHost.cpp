@@ -211,6 +211,8 @@ void HidClassHost::holdRead(HeldRead *read)
             queue->push_back(Done{read, c.status, c.information});
     };
     read->id = m_framework.sendInternalIoctl(io);
+    // A read the driver fails at once would fail again at once: the host holds one read fewer.
+    read->refused = !m_framework.isPending(read->id);
 }
 
 void HidClassHost::serveCompletedReads()
@@ -224,7 +226,9 @@ void HidClassHost::serveCompletedReads()
         } else if (done.status != STATUS_CANCELLED) {
             note("a read failed: 0x%x", unsigned(done.status));
         }
-        if (!m_bStopping)
+        if (done.read->refused)
+            note("the driver refused a read: 0x%x", unsigned(done.status));
+        else if (!m_bStopping)
             holdRead(done.read);
     }
 }

@@ -57,6 +57,7 @@ private:
     {
         Bytes buffer;
         uint64_t id = 0;
+        bool refused = false; // failed as it was sent: not sent again
     };
     struct Done
     {

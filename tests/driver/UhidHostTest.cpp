@@ -290,3 +290,32 @@ TEST_F(UhidHostFixture, DriverDebugLinesGoToTheDebugStreamOnly)
     std::fclose(debug);
     std::fclose(log);
 }
+
+TEST_F(UhidHostFixture, ReadRefusedAtOnceIsNotSentAgain)
+{
+    m_host.reset(new uhidhost::HidClassHost(m_owner, uhidhost::HostSettings(), nullptr));
+    m_host->framework().failCall(wdfsim::Call::ForwardToIoQueue, STATUS_INSUFFICIENT_RESOURCES);
+    std::string error;
+    ASSERT_TRUE(m_host->start(&error)) << error;
+    expectOwnerEvent(UHID_CREATE2);
+    EXPECT_EQ(m_host->framework().pendingRequests(), 1u);
+    const Bytes report = {1, 9};
+    kernelSendsAndHostServes(uhidhost::encodeOutput(report.data(), report.size(), UHID_OUTPUT_REPORT));
+    EXPECT_EQ(expectOwnerEvent(UHID_INPUT2).data, report);
+    EXPECT_EQ(m_host->framework().pendingRequests(), 1u);
+}
+
+TEST_F(UhidHostFixture, ReadFailedByTheDriverIsHeldAgain)
+{
+    startHost(uhidhost::HostSettings());
+    expectOwnerEvent(UHID_CREATE2);
+    // The driver cannot take the oldest read's memory: that read fails, and is held anew.
+    m_host->framework().failCall(wdfsim::Call::RetrieveOutputMemory, STATUS_INSUFFICIENT_RESOURCES);
+    const Bytes report = {1, 9};
+    kernelSendsAndHostServes(uhidhost::encodeOutput(report.data(), report.size(), UHID_OUTPUT_REPORT));
+    Event none;
+    EXPECT_FALSE(nextOwnerEvent(&none));
+    EXPECT_EQ(m_host->framework().pendingRequests(), size_t(uhidhost::HidClassHost::kHeldReads));
+    kernelSendsAndHostServes(uhidhost::encodeOutput(report.data(), report.size(), UHID_OUTPUT_REPORT));
+    EXPECT_EQ(expectOwnerEvent(UHID_INPUT2).data, report);
+}
