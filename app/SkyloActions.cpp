@@ -36,16 +36,6 @@ void Skylo::StartAlignmentDisplay()
     qDebug() << "Skylo::StartAlignmentDisplay(): no alignment view in this build yet";
 }
 
-void Skylo::StartACalibration()
-{
-    qDebug() << "Skylo::StartACalibration(): not reached in this build yet";
-}
-
-void Skylo::StartMCalibration()
-{
-    qDebug() << "Skylo::StartMCalibration(): not reached in this build yet";
-}
-
 void Skylo::StartPenMode()
 {
     qDebug() << "Skylo::StartPenMode(): not reached in this build yet";

@@ -10,3 +10,11 @@ target_sources(plenvar_control PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/skylomaincontrolPrompt.cpp
   ${CMAKE_CURRENT_LIST_DIR}/skylomaincontrolCalib.cpp)
 target_link_libraries(plenvar_control PUBLIC Qt5::Widgets plenvar_device plenvar_platform_notify)
+
+# Calibration sequencing: the calibration window and the controller's automatic and manual
+# runs, on the calibration engine.
+target_sources(plenvar_control PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/CalibDlg.cpp ${CMAKE_CURRENT_LIST_DIR}/CalibDlg.h
+  ${CMAKE_CURRENT_LIST_DIR}/skylomaincontrolCalibAuto.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skylomaincontrolCalibManual.cpp)
+target_link_libraries(plenvar_control PUBLIC plenvar_calibration)
