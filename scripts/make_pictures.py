@@ -328,14 +328,14 @@ def make_irpen():
 
     def shade(x, y):
         t = y / h
-        base = mix(top, middle, t / 0.5) if t < 0.5 else mix(middle, bottom, (t - 0.5) / 0.2)
+        base = mix(top, middle, t / 0.44) if t < 0.44 else mix(middle, bottom, (t - 0.44) / 0.08)
         return mix(base, rgb("#000000"), abs(x / w - 0.5) * 0.5)
     c.fill(lambda x, y: -1.0, None, shade)
     # faint light rings from the projector above the board
     for i, r in enumerate((260, 340, 420)):
         c.fill(*ring(w / 2.0, -120, r, 40 - 8 * i), rgb("#FFFFFF"), softness=30, opacity=0.05)
     # a thin line where the text area begins
-    c.fill(lambda x, y: abs(y - (h / 2.0 - 6.0)) - 0.75, (w * 0.2, h / 2.0 - 8, w * 0.8, h / 2.0 - 4),
+    c.fill(lambda x, y: abs(y - (h / 2.0 - 10.0)) - 0.75, (w * 0.2, h / 2.0 - 12, w * 0.8, h / 2.0 - 8),
            rgb("#5A8FD8"), opacity=0.5)
     return c
 
