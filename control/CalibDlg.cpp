@@ -114,6 +114,7 @@ void CalibDlg::computeMarks(bool automatic)
     const double m = SkyloUtils::getCalibMargin(W, H, automatic);
     const double w = (W - 1) - 2 * m;
     const double h = (H - 1) - 2 * m;
+    m_nMarkCount = automatic ? 20 : 16;
     if (automatic) {
         for (int row = 0; row < 4; ++row) {
             const float y = float(qRound(float(row * h / 3.0 + m)));
@@ -323,9 +324,15 @@ void CalibDlg::animateForward()
 
 void CalibDlg::animateBackward()
 {
-    if (!validMark(m_nIndex + 1) || !validMark(m_nIndex))
+    if (!validMark(m_nIndex))
         return;
-    m_psAnimation->setStartValue(penMarkRect(m_nIndex + 1));
+    // Back from beyond the last mark: the pen mark and the screen come back where they are.
+    const bool fromEnd = !validMark(m_nIndex + 1) || m_pLabel->isHidden();
+    if (m_pLabel->isHidden() && m_nIndex < CalibPointCount[1]) {
+        m_pLabel->show();
+        update();
+    }
+    m_psAnimation->setStartValue(fromEnd ? penMarkRect(m_nIndex) : penMarkRect(m_nIndex + 1));
     m_psAnimation->setEndValue(penMarkRect(m_nIndex));
     m_psAnimation->start(QAbstractAnimation::KeepWhenStopped);
 }

@@ -105,7 +105,7 @@ private:
     void waitForPaint();
     void paintRings(const QColor &color, int spanDegrees);
     void placePenMark(int index);
-    bool validMark(int index) const { return index >= 0 && index < kMarkCount; }
+    bool validMark(int index) const { return index >= 0 && index < m_nMarkCount; }
 
     ConfigFileRW *m_psDataMgr;
     LanguageData *m_psLangData;
@@ -114,6 +114,7 @@ private:
     QPixmap m_pixMark;
 
     float m_fMark[2 * kMarkCount] = {};
+    int m_nMarkCount = 0; // marks of the current layout
     int m_nIndex = 0;
     int m_nPaintMode = cpmBLACK;
     int m_nLastPaintedMode = -1;

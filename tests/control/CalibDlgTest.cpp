@@ -259,8 +259,15 @@ TEST_F(CalibDlgTest, PenMarkMovesAndHidesAfterTheLastMark)
     EXPECT_FALSE(dlg.penMark()->isVisibleTo(&dlg));
     // The manual screen then draws nothing: the window shows no background.
     dlg.showCalib();
-    const QImage shot = dlg.grab().toImage();
-    EXPECT_NE(shot.pixelColor(640, 700), QImage(":/Skylo/irpen").scaled(1280, 800).pixelColor(640, 700));
+    const QColor background = QImage(":/Skylo/irpen").scaled(1280, 800).pixelColor(640, 700);
+    EXPECT_NE(dlg.grab().toImage().pixelColor(640, 700), background);
+    // Back from there to the last mark: the mark and the screen return.
+    dlg.prevIndex();
+    dlg.animateBackward();
+    EXPECT_EQ(dlg.currentIndex(), 15);
+    EXPECT_TRUE(dlg.penMark()->isVisibleTo(&dlg));
+    EXPECT_EQ(dlg.animation()->endValue().toRect(), dlg.penMarkRect(15));
+    EXPECT_EQ(dlg.grab().toImage().pixelColor(640, 700), background);
 }
 
 TEST_F(CalibDlgTest, KeysCloseAndCursor)

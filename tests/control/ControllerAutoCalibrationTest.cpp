@@ -358,3 +358,18 @@ TEST_F(CalibrationFixture, ModulesOfDifferentTypesAreRefused)
     EXPECT_EQ(ctl->getThreadState(), etaTRACKING);
     EXPECT_EQ(ctl->getCalibrationState(), ecsIDLE_CALIBRATION);
 }
+
+// The white and pattern screens' times are measured on the monotonic clock of the platform.
+TEST_F(CalibrationFixture, StepTimesComeFromTheMonotonicClock)
+{
+    connectFor(1, 1);
+    module(0).setSilentFrom(CMD_AC_SENDIMG);
+    ctl->startAutoCalibration();
+    ASSERT_TRUE(waitState(ecsAUTO_CAL_WAIT_BLACK_IMAGE));
+    clock.advance(1234);
+    ctl->slotNewACImageReceived(scene().black, 0);
+    ASSERT_EQ(ctl->getCalibrationState(), ecsAUTO_CAL_CAPTURE_WHITE_IMAGE);
+    const camsim::ReceivedPacket *white = firstPacket(module(0).received(), CMD_AC_WHITE_START);
+    ASSERT_TRUE(white);
+    EXPECT_EQ(le::i32(reinterpret_cast<const unsigned char *>(white->bytes.constData()) + 8), 1234);
+}

@@ -8,6 +8,9 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
+
+#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 
@@ -253,4 +256,51 @@ TEST_F(ManualRun, StrayAndDuplicateReportsDoNotAdvanceTheMarks)
     ctl->slotMCNextStep(QByteArray(4, 0), 4, 0);
     EXPECT_EQ(module(0).markRequests(), (QVector<int>{0, 1}));
     EXPECT_EQ(ctl->getCalibrationState(), ecsMANUAL_CAL_CAPTURE_POINT_IMAGE);
+}
+
+// A fit whose model sees nothing of the top of the window (camera row threshold -1) is not
+// sent to the module: it could not track with it.
+TEST_F(ManualRun, ModelWithoutCameraRowForTheTopFails)
+{
+    connectFor(1, 1);
+    start();
+    // A camera turned so that the window's upper part lies beyond the frame's right edge.
+    const cv::Point2f screen[4] = {{0, 0}, {1919, 0}, {1919, 1079}, {0, 1079}};
+    const cv::Point2f camera[4] = {{3000, 100}, {3000, 700}, {300, 700}, {300, 100}};
+    const cv::Mat h = cv::getPerspectiveTransform(camera, screen);
+    synthcam::Model model{};
+    for (int i = 0; i < 8; ++i)
+        model[i] = h.at<double>(i / 3, i % 3) / h.at<double>(2, 2);
+    model[8] = 640;
+    model[9] = 360;
+    module(0).setManualTouches(camsim::touchedCameraPoints(model, m_fMarks, 16));
+    for (int i = 0; i < 16; ++i)
+        touch(i);
+    ASSERT_TRUE(waitRunOver());
+    EXPECT_EQ(module(0).count(CMD_SET_CALIB_PARAMETER), 0);
+    EXPECT_EQ(module(0).count(CMD_MC_CANCEL), 1);
+    ASSERT_EQ(prompt.m_shown.size(), 1);
+    EXPECT_EQ(prompt.m_shown[0].text, lang.getMessageText(13));
+    EXPECT_EQ(ctl->getThreadState(), etaTRACKING);
+}
+
+TEST_F(ManualRun, BackFromBeyondTheLastMarkAsksForItAgain)
+{
+    connectFor(1, 1);
+    start();
+    for (int i = 0; i < 15; ++i)
+        touch(i);
+    ASSERT_TRUE(waitSeen(15));
+    holdUntilComplete();
+    ASSERT_EQ(dlg()->currentIndex(), 16);
+    EXPECT_FALSE(dlg()->penMark()->isVisibleTo(dlg()));
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QCoreApplication::sendEvent(dlg(), &back);
+    EXPECT_EQ(dlg()->currentIndex(), 15);
+    EXPECT_TRUE(dlg()->penMark()->isVisibleTo(dlg()));
+    touch(15);
+    ASSERT_TRUE(waitRunOver());
+    EXPECT_EQ(module(0).markRequests().count(15), 2);
+    EXPECT_EQ(module(0).count(CMD_SET_CALIB_PARAMETER), 1);
+    EXPECT_TRUE(prompt.m_shown.isEmpty());
 }
