@@ -79,7 +79,6 @@ public:
     {
         return (nDevNum == 0 || nDevNum == 1) ? m_nCalibResult[nDevNum] : 0;
     }
-    int calibDevice() const { return m_nCalibDev; }
 
     // For the main window and for tests.
     SYSTEM_STATE getSystemState() const { return m_eSystemState; }

@@ -34,9 +34,9 @@ protected:
         m_touches = camsim::touchedCameraPoints(scene().settings.model, m_fMarks, 16);
     }
     // The module has been asked for mark i and has seen the pen on it.
-    bool waitSeen(int i)
+    bool waitSeen(int i, int dev = 0)
     {
-        return waitFor([this, i] { return module(0).pendingMark() == i && dlg()->isTicking(); });
+        return waitFor([this, i, dev] { return module(dev).pendingMark() == i && dlg()->isTicking(); });
     }
     // The pen stays until the progress is complete.
     void holdUntilComplete()
@@ -45,13 +45,13 @@ protected:
             dlg()->OnTimer();
     }
     // Mark i touched properly: seen, held until complete, finished.
-    void touch(int i)
+    void touch(int i, int dev = 0)
     {
-        ASSERT_TRUE(waitSeen(i)) << "mark " << i;
+        ASSERT_TRUE(waitSeen(i, dev)) << "mark " << i;
         ASSERT_EQ(dlg()->currentIndex(), i);
         holdUntilComplete();
         ASSERT_EQ(dlg()->currentIndex(), i + 1);
-        ASSERT_TRUE(module(0).releaseMark());
+        ASSERT_TRUE(module(dev).releaseMark());
     }
 
     float m_fMarks[32] = {};
@@ -303,4 +303,28 @@ TEST_F(ManualRun, BackFromBeyondTheLastMarkAsksForItAgain)
     EXPECT_EQ(module(0).markRequests().count(15), 2);
     EXPECT_EQ(module(0).count(CMD_SET_CALIB_PARAMETER), 1);
     EXPECT_TRUE(prompt.m_shown.isEmpty());
+}
+
+TEST_F(ManualRun, TwoModulesOneAfterTheOther)
+{
+    connectFor(2, 2);
+    module(1).setHoldMarks(true);
+    start();
+    // Both displays have the same size, so module 1's window shows the same marks.
+    camsim::loadManualCalibration(module(1), scene(), m_fMarks, 16);
+    for (int i = 0; i < 16; ++i)
+        touch(i, 0);
+    ASSERT_TRUE(waitFor([this] { return module(1).pendingMark() == 0; }));
+    EXPECT_EQ(dlg()->geometry(), QRect(1920, 0, 1920, 1080));
+    for (int i = 0; i < 16; ++i)
+        touch(i, 1);
+    ASSERT_TRUE(waitRunOver());
+    EXPECT_TRUE(prompt.m_shown.isEmpty());
+    for (int dev = 0; dev < 2; ++dev) {
+        EXPECT_EQ(module(dev).count(CMD_SET_CALIB_PARAMETER), 1) << dev;
+        EXPECT_EQ(ctl->calibResult(dev), 1) << dev;
+        EXPECT_TRUE(module(dev).tracking()) << dev;
+        EXPECT_LT(maxModelError(scene(), storedRecord(dev).m_tp, true), 1.5) << dev;
+    }
+    EXPECT_EQ(ctl->getThreadState(), etaTRACKING);
 }
