@@ -108,6 +108,7 @@ TEST_P(AutoCalibration, RunsEveryModuleToItsStoredRecordAndTracksAgain)
         EXPECT_TRUE(stored.isCalibrated());
         EXPECT_EQ(std::memcmp(stored.m_tp, rec.m_tp, sizeof(rec.m_tp)), 0);
         // The model the module keeps is as good as the layout lets it be.
+        EXPECT_LT(maxModelError(scene(), rec.m_tp, true), layoutModelError(scene(), lens, true) + 0.6);
         EXPECT_LT(maxModelError(scene(), rec.m_tp, true), 1.0);
         EXPECT_LT(maxModelError(scene(), rec.m_tp, false), layoutModelError(scene(), lens, false) + 0.6);
         EXPECT_EQ(ctl->calibResult(i), 1);
