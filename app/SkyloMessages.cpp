@@ -2,7 +2,9 @@
 // changes, the partner application and the end of the session.
 #include "app/DeviceChangeFilter.h"
 #include "app/Skylo.h"
+
 #include "app/SkyloTray.h"
+#include "control/CalibDlg.h"
 #include "control/skylomaincontrol.h"
 #include "foundation/ConfigFileRW.h"
 #include "foundation/SkyloUtils.h"
@@ -173,9 +175,9 @@ void Skylo::followConnectionState()
 
 void Skylo::hideOwnedDialogs()
 {
-    // The calibration window comes with calibration sequencing; until then the controller
-    // holds none.
-    for (QDialog *pDialog : {m_psWizardDlg, m_psAlignDlg, m_psEngineerDlg})
+    // The controller's calibration window too: a run whose module went away ends at its next step.
+    QDialog *pCalibDlg = m_psMainControl != nullptr ? m_psMainControl->m_psCalibDlg : nullptr;
+    for (QDialog *pDialog : {m_psWizardDlg, m_psAlignDlg, m_psEngineerDlg, pCalibDlg})
         if (pDialog != nullptr)
             pDialog->hide();
 }

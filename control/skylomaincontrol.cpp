@@ -89,7 +89,8 @@ void skylomaincontrol::connectDeviceSignals(bool bConnect)
     connect(d, &CamDevCtrl::sigReceiveMask, this, &skylomaincontrol::slotReceiveMask);
     connect(d, &CamDevCtrl::sigRequestMask, this, &skylomaincontrol::slotRequestMask);
     connect(d, &CamDevCtrl::sigACNewFrame, this, &skylomaincontrol::slotNewACImageReceived);
-    connect(d, &CamDevCtrl::sigACNextStep, this, &skylomaincontrol::slotACNextStep);
+    // The capture reports come with their code, so each is matched to the step it ends.
+    connect(d, &CamDevCtrl::sigACStepReport, this, &skylomaincontrol::slotACStepReport);
     connect(d, &CamDevCtrl::sigMCNextStep, this, &skylomaincontrol::slotMCNextStep);
     connect(d, &CamDevCtrl::sigMCDone, this, &skylomaincontrol::slotMCDone);
     connect(d, &CamDevCtrl::sigCalibReadyEnd, this, &skylomaincontrol::slotCalibReadyEnd);
