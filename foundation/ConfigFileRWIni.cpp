@@ -1,0 +1,230 @@
+#include "foundation/ConfigFileRWIni.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace configini {
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// Whether Qt's INI reader takes the line on its own, without hiding the lines after it.
+bool keepLine(const char *p, int n)
+{
+    if (n > kMaxLineBytes)
+        return false;
+    int i = 0;
+    while (i < n && isBlank(p[i]))
+        ++i;
+    if (i == n || p[i] == ';')
+        return true;
+    int end = n;
+    while (end > i && p[end - 1] == '\r')
+        --end;
+    if (p[i] == '[')
+        return std::find(p + i, p + end, ']') != p + end;
+    bool inQuote = false;
+    bool hasEquals = false;
+    for (; i < end; ++i) {
+        const char c = p[i];
+        if (c == '\\') {
+            if (++i >= end)
+                return false; // the escape takes the line break: the next line joins this one
+        } else if (c == '"') {
+            inQuote = !inQuote;
+        } else if (!inQuote && c == ';') {
+            break;
+        } else if (!inQuote && c == '=') {
+            hasEquals = true;
+        }
+    }
+    return !inQuote && hasEquals;
+}
+
+QString lockErrorText(QLockFile::LockError error)
+{
+    switch (error) {
+    case QLockFile::LockFailedError:
+        return QStringLiteral("the settings are locked by another program");
+    case QLockFile::PermissionError:
+        return QStringLiteral("the lock file cannot be created");
+    default:
+        return QStringLiteral("the lock file cannot be used");
+    }
+}
+
+std::unique_ptr<QSettings> openSettings(const QString &path)
+{
+    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    settings->setIniCodec("UTF-8");
+    return settings;
+}
+
+} // namespace
+
+QByteArray cleanText(const QByteArray &raw, bool *changed)
+{
+    static const QByteArray kBom("\xEF\xBB\xBF");
+    QByteArray out;
+    out.reserve(qMin(raw.size(), kMaxFileBytes));
+    bool dropped = false;
+    const char *data = raw.constData();
+    const int size = raw.size();
+    int start = 0;
+    while (start < size) {
+        int end = start;
+        while (end < size && data[end] != '\n' && data[end] != '\0')
+            ++end;
+        if (end < size && data[end] == '\0')
+            dropped = true; // the NUL becomes a line break
+        // The byte-order mark belongs to the file, not to the first line.
+        const int skip = (start == 0 && raw.startsWith(kBom)) ? kBom.size() : 0;
+        if (keepLine(data + start + skip, end - start - skip)) {
+            out.append(data + start, end - start);
+            if (end < size)
+                out.append('\n');
+        } else {
+            dropped = true;
+        }
+        start = end + 1;
+    }
+    if (changed)
+        *changed = dropped;
+    return dropped ? out : raw;
+}
+
+bool readRaw(const QString &path, QByteArray &raw, bool *cut, QString *error)
+{
+    raw.clear();
+    if (cut)
+        *cut = false;
+    const QFileInfo info(path);
+    // Anything but a regular file (a folder, a pipe, a device) may block or never end.
+    if (!info.isFile()) {
+        if (error)
+            *error =
+                info.exists() ? QStringLiteral("it is not a regular file") : QStringLiteral("it is missing");
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    raw = file.read(kMaxFileBytes);
+    if (file.size() > kMaxFileBytes) {
+        qDebug() << "configini::readRaw()" << path << "read up to" << kMaxFileBytes << "of" << file.size()
+                 << "bytes";
+        if (cut)
+            *cut = true;
+        raw.truncate(raw.lastIndexOf('\n') + 1); // the last line read is not whole
+    }
+    return true;
+}
+
+IniRead::IniRead(const QString &path)
+{
+    // Qt reads a private copy of the bytes checked here: never a pipe or a device, never text
+    // that hides keys, never what it cached of the path from before.
+    QByteArray raw;
+    bool cut = false;
+    if (readRaw(path, raw, &cut)) {
+        const QByteArray text = cleanText(raw, &m_bCleaned);
+        m_bCleaned = m_bCleaned || cut;
+        if (m_bCleaned)
+            qDebug() << "configini::IniRead()" << path
+                     << "holds lines that are no settings; they are skipped";
+        if (m_copy.open()) {
+            m_copy.write(text);
+            m_copy.flush();
+        }
+    } else {
+        m_copy.open();
+    }
+    m_pSettings = openSettings(m_copy.fileName());
+}
+
+IniSave::IniSave(const QString &path, int lockWaitMs) : m_sPath(path)
+{
+    if (!prepare(lockWaitMs))
+        m_pSettings.reset();
+}
+
+IniSave::~IniSave() = default;
+
+bool IniSave::prepare(int lockWaitMs)
+{
+    const QFileInfo info(m_sPath);
+    if (!QDir().mkpath(info.absolutePath())) {
+        m_sError = QStringLiteral("its folder cannot be created");
+        return false;
+    }
+    // Qt's lock waits without end for a lock it can neither take nor remove, and reads
+    // whatever stands at its place: only a regular file (or none) is handed to it.
+    const QString lockPath = m_sPath + QStringLiteral(".lock");
+    const QFileInfo lockInfo(lockPath);
+    if (lockInfo.exists() && !lockInfo.isFile()) {
+        m_sError = QStringLiteral("its lock %1 is not a file").arg(lockPath);
+        return false;
+    }
+    QLockFile lock(lockPath);
+    if (!lock.tryLock(qMax(0, lockWaitMs))) {
+        m_sError = lockErrorText(lock.error());
+        return false;
+    }
+    if (info.exists() && !info.isFile()) {
+        m_sError = QStringLiteral("it is not a regular file");
+        return false;
+    }
+    QByteArray raw;
+    bool cut = false;
+    if (info.exists() && !readRaw(m_sPath, raw, &cut, &m_sError))
+        return false;
+    bool needsCleaning = false;
+    const QByteArray text = cleanText(raw, &needsCleaning);
+    needsCleaning = needsCleaning || cut;
+    if (needsCleaning) {
+        qDebug() << "configini::IniSave()" << m_sPath << "holds lines that are no settings; they are dropped";
+        QSaveFile file(m_sPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+            m_sError = file.errorString();
+            return false;
+        }
+    }
+    lock.unlock();
+    // Qt's settings take the lock again for their own write; it was free a moment ago.
+    m_pSettings = openSettings(m_sPath);
+    return true;
+}
+
+void IniSave::setValue(const QString &key, const QString &value)
+{
+    if (m_pSettings)
+        m_pSettings->setValue(key, value);
+}
+
+bool IniSave::commit()
+{
+    if (!m_pSettings)
+        return false;
+    m_pSettings->sync();
+    // A format error only means that lines were skipped while reading; the keys were written.
+    if (m_pSettings->status() == QSettings::AccessError) {
+        m_sError = QStringLiteral("it cannot be written");
+        return false;
+    }
+    return true;
+}
+
+} // namespace configini
