@@ -7,8 +7,6 @@
 #include <QLockFile>
 #include <QSaveFile>
 
-#include <algorithm>
-
 namespace configini {
 
 namespace {
@@ -31,10 +29,12 @@ bool keepLine(const char *p, int n)
     int end = n;
     while (end > i && p[end - 1] == '\r')
         --end;
-    if (p[i] == '[')
-        return std::find(p + i, p + end, ']') != p + end;
+    // Group names and keys alike: an escape takes the next byte, a quote runs to the next
+    // quote, even across lines, and a ';' outside quotes begins a comment.
+    const bool group = p[i] == '[';
     bool inQuote = false;
     bool hasEquals = false;
+    bool hasClose = false;
     for (; i < end; ++i) {
         const char c = p[i];
         if (c == '\\') {
@@ -46,9 +46,11 @@ bool keepLine(const char *p, int n)
             break;
         } else if (!inQuote && c == '=') {
             hasEquals = true;
+        } else if (c == ']') {
+            hasClose = true;
         }
     }
-    return !inQuote && hasEquals;
+    return !inQuote && (group ? hasClose : hasEquals);
 }
 
 QString lockErrorText(QLockFile::LockError error)
@@ -122,7 +124,7 @@ bool readRaw(const QString &path, QByteArray &raw, bool *cut, QString *error)
             *error = file.errorString();
         return false;
     }
-    raw = file.read(kMaxFileBytes);
+    raw = file.read(qMin<qint64>(file.size(), kMaxFileBytes)); // not a buffer of the largest size
     if (file.size() > kMaxFileBytes) {
         qDebug() << "configini::readRaw()" << path << "read up to" << kMaxFileBytes << "of" << file.size()
                  << "bytes";
