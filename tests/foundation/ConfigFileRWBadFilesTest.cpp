@@ -348,6 +348,9 @@ TEST_F(ConfigFileRWBadFilesTest, CleaningKeepsWhatQtReadsAndDropsWhatHidesOtherK
         {"Key=a\\", false},
         {"Key=a\\\r", false},
         {"[Group", false},
+        {"[Group]\"", false},
+        {"[Gro\"up]", false},
+        {"[Group];\"", true, "Group/B"},
         {"no key here", false},
         {QByteArray(configini::kMaxLineBytes + 1, 'a').replace(0, 2, "K="), false},
     };
