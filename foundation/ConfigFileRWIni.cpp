@@ -7,6 +7,8 @@
 #include <QLockFile>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace configini {
 
 namespace {
@@ -14,6 +16,33 @@ namespace {
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r';
+}
+
+// A group name that ends in a separator or holds an empty level ("[Configuration/]",
+// "[A//B]", also escaped or spaced) makes Qt's settings lose keys of other groups.
+bool hidesOtherGroups(const char *p, int n)
+{
+    QByteArray name;
+    for (int i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == ' ' || c == '\t')
+            continue;
+        if (c == '%') {
+            const QByteArray rest = QByteArray::fromRawData(p + i + 1, n - i - 1).toUpper();
+            if (rest.startsWith("2F") || rest.startsWith("5C")) {
+                name.append('/');
+                i += 2;
+                continue;
+            }
+            if (rest.startsWith("U002F") || rest.startsWith("U005C")) {
+                name.append('/');
+                i += 5;
+                continue;
+            }
+        }
+        name.append(c == '\\' ? '/' : c);
+    }
+    return name.endsWith('/') || name.contains("//");
 }
 
 // Whether Qt's INI reader takes the line on its own, without hiding the lines after it.
@@ -31,6 +60,7 @@ bool keepLine(const char *p, int n)
         --end;
     // Group names and keys alike: an escape takes the next byte, a quote runs to the next
     // quote, even across lines, and a ';' outside quotes begins a comment.
+    const int first = i;
     const bool group = p[i] == '[';
     bool inQuote = false;
     bool hasEquals = false;
@@ -50,7 +80,12 @@ bool keepLine(const char *p, int n)
             hasClose = true;
         }
     }
-    return !inQuote && (group ? hasClose : hasEquals);
+    if (inQuote)
+        return false;
+    if (!group)
+        return hasEquals;
+    const char *close = hasClose ? std::find(p + first + 1, p + end, ']') : p + end;
+    return hasClose && !hidesOtherGroups(p + first + 1, static_cast<int>(close - (p + first + 1)));
 }
 
 QString lockErrorText(QLockFile::LockError error)
@@ -84,17 +119,19 @@ QByteArray cleanText(const QByteArray &raw, bool *changed)
     const int size = raw.size();
     int start = 0;
     while (start < size) {
+        // Qt's reader ends a line at a carriage return as well as at a line feed.
         int end = start;
-        while (end < size && data[end] != '\n' && data[end] != '\0')
+        while (end < size && data[end] != '\n' && data[end] != '\r' && data[end] != '\0')
             ++end;
-        if (end < size && data[end] == '\0')
-            dropped = true; // the NUL becomes a line break
         // The byte-order mark belongs to the file, not to the first line.
         const int skip = (start == 0 && raw.startsWith(kBom)) ? kBom.size() : 0;
         if (keepLine(data + start + skip, end - start - skip)) {
             out.append(data + start, end - start);
-            if (end < size)
-                out.append('\n');
+            if (end < size) {
+                if (data[end] == '\0')
+                    dropped = true; // the NUL becomes a line break
+                out.append(data[end] == '\0' ? '\n' : data[end]);
+            }
         } else {
             dropped = true;
         }
@@ -159,11 +196,16 @@ IniRead::IniRead(const QString &path)
 
 IniSave::IniSave(const QString &path, int lockWaitMs) : m_sPath(path)
 {
-    if (!prepare(lockWaitMs))
+    if (!prepare(lockWaitMs)) {
         m_pSettings.reset();
+        m_pLock.reset();
+    }
 }
 
-IniSave::~IniSave() = default;
+IniSave::~IniSave()
+{
+    m_pSettings.reset(); // before the copy it works on goes
+}
 
 bool IniSave::prepare(int lockWaitMs)
 {
@@ -172,17 +214,18 @@ bool IniSave::prepare(int lockWaitMs)
         m_sError = QStringLiteral("its folder cannot be created");
         return false;
     }
-    // Qt's lock waits without end for a lock it can neither take nor remove, and reads
-    // whatever stands at its place: only a regular file (or none) is handed to it.
+    // Qt's lock reads whatever stands at its place and may wait for ever on a lock it can
+    // neither take nor remove: only a regular file (or none) is handed to it.
     const QString lockPath = m_sPath + QStringLiteral(".lock");
     const QFileInfo lockInfo(lockPath);
     if (lockInfo.exists() && !lockInfo.isFile()) {
         m_sError = QStringLiteral("its lock %1 is not a file").arg(lockPath);
         return false;
     }
-    QLockFile lock(lockPath);
-    if (!lock.tryLock(qMax(0, lockWaitMs))) {
-        m_sError = lockErrorText(lock.error());
+    // The same lock as Qt's own settings writes take; held until the file is replaced.
+    m_pLock = std::make_unique<QLockFile>(lockPath);
+    if (!m_pLock->tryLock(qMax(0, lockWaitMs))) {
+        m_sError = lockErrorText(m_pLock->error());
         return false;
     }
     if (info.exists() && !info.isFile()) {
@@ -195,18 +238,16 @@ bool IniSave::prepare(int lockWaitMs)
         return false;
     bool needsCleaning = false;
     const QByteArray text = cleanText(raw, &needsCleaning);
-    needsCleaning = needsCleaning || cut;
-    if (needsCleaning) {
+    if (needsCleaning || cut)
         qDebug() << "configini::IniSave()" << m_sPath << "holds lines that are no settings; they are dropped";
-        QSaveFile file(m_sPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-            m_sError = file.errorString();
-            return false;
-        }
+    // Qt's settings work on a private copy of the text read here, so that nothing it cached
+    // of the path from before comes back; commit() puts the result in place.
+    if (!m_copy.open() || m_copy.write(text) != text.size() || !m_copy.flush()) {
+        m_sError = QStringLiteral("no temporary copy can be made: %1").arg(m_copy.errorString());
+        return false;
     }
-    lock.unlock();
-    // Qt's settings take the lock again for their own write; it was free a moment ago.
-    m_pSettings = openSettings(m_sPath);
+    m_copy.close();
+    m_pSettings = openSettings(m_copy.fileName());
     return true;
 }
 
@@ -223,9 +264,22 @@ bool IniSave::commit()
     m_pSettings->sync();
     // A format error only means that lines were skipped while reading; the keys were written.
     if (m_pSettings->status() == QSettings::AccessError) {
-        m_sError = QStringLiteral("it cannot be written");
+        m_sError = QStringLiteral("the settings cannot be written");
         return false;
     }
+    QFile copy(m_copy.fileName());
+    if (!copy.open(QIODevice::ReadOnly)) {
+        m_sError = copy.errorString();
+        return false;
+    }
+    const QByteArray text = copy.readAll();
+    // Written beside the file and renamed over it: a crash leaves the old file or the new one.
+    QSaveFile file(m_sPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        m_sError = file.errorString();
+        return false;
+    }
+    m_pLock.reset();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLockFile>
 #include <QSettings>
 #include <QString>
 #include <QTemporaryFile>
@@ -43,10 +44,11 @@ private:
     bool m_bCleaned = false;
 };
 
-// One save of keys into an INI file. The constructor waits at most lockWaitMs for the file's
-// lock (a lock that cannot be had, removed or created gives up), creates the folder and
-// rewrites a file whose text needs cleaning; commit() writes the keys and checks that they
-// landed. A save that could not start writes nothing.
+// One save of keys into an INI file. The constructor creates the folder, waits at most
+// lockWaitMs for the file's lock (a lock that cannot be had, removed or created gives up) and
+// holds it; Qt's settings write the keys into a copy of the file's cleaned text, and commit()
+// puts the copy in place of the file atomically and says whether it landed. A save that could
+// not start writes nothing.
 class IniSave
 {
 public:
@@ -66,6 +68,8 @@ private:
 
     QString m_sPath;
     QString m_sError;
+    std::unique_ptr<QLockFile> m_pLock;
+    QTemporaryFile m_copy;
     std::unique_ptr<QSettings> m_pSettings;
 };
 

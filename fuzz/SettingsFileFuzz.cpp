@@ -21,6 +21,8 @@ struct Rig
     {
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
         qputenv(platform::kDataFolderEnv, dir.path().toLocal8Bit());
+        if (QDir("/dev/shm").exists())
+            qputenv("TMPDIR", "/dev/shm"); // the store's working copies too
         folder = dir.path() + "/VELMORA/Plenvar Driver";
         QDir().mkpath(folder);
     }

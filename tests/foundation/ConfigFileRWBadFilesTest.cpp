@@ -173,6 +173,9 @@ TEST_F(ConfigFileRWBadFilesTest, BadFoldersAndFilesNeitherHangNorLoseSettings)
                                                   kConfig.mid(17));
          },
          true, true, true, true},
+        {"group names that hide other groups",
+         [&] { m_folder.writeFile("param.ini", "[Configuration/]\nX=1\n[A//B]\nY=2\n" + kParam); }, true,
+         true, true, true},
         {"file larger than any settings file",
          [&] {
              QByteArray junk;
@@ -351,6 +354,14 @@ TEST_F(ConfigFileRWBadFilesTest, CleaningKeepsWhatQtReadsAndDropsWhatHidesOtherK
         {"[Group]\"", false},
         {"[Gro\"up]", false},
         {"[Group];\"", true, "Group/B"},
+        {"[Group/Sub]", true, "Group/Sub/B"},
+        // Group names that make Qt lose the keys of other groups.
+        {"[Configuration/]", false},
+        {"[Configuration/ ]", false},
+        {"[A//B]", false},
+        {"[Configuration%2F]", false},
+        {"[Configuration%U002F]", false},
+        {"[Configuration\\\\]", false},
         {"no key here", false},
         {QByteArray(configini::kMaxLineBytes + 1, 'a').replace(0, 2, "K="), false},
     };
@@ -361,7 +372,9 @@ TEST_F(ConfigFileRWBadFilesTest, CleaningKeepsWhatQtReadsAndDropsWhatHidesOtherK
         bool changed = true;
         const QByteArray cleaned = configini::cleanText(text, &changed);
         EXPECT_EQ(changed, !c.kept);
-        EXPECT_EQ(cleaned, c.kept ? text : QByteArray("A=1\nB=2\n"));
+        // A dropped line may leave the empty line behind its carriage return.
+        EXPECT_EQ(c.kept ? cleaned : QByteArray(cleaned).replace("\n\n", "\n"),
+                  c.kept ? text : QByteArray("A=1\nB=2\n"));
         // What is kept, Qt reads with the keys around it.
         // A file of its own each time: Qt keeps what it read of a path.
         const QString name = QString("probe%1.ini").arg(++n);
@@ -373,6 +386,13 @@ TEST_F(ConfigFileRWBadFilesTest, CleaningKeepsWhatQtReadsAndDropsWhatHidesOtherK
     bool changed = false;
     EXPECT_EQ(configini::cleanText(QByteArray("A=1\0B=2", 7), &changed), QByteArray("A=1\nB=2"));
     EXPECT_TRUE(changed);
+    // A carriage return ends a line for Qt: what stands behind it is judged on its own, and
+    // CRLF files come back unchanged.
+    EXPECT_EQ(configini::cleanText("A=1\r\n; note\rJ=\"open\r\nB=2\r\n", &changed),
+              QByteArray("A=1\r\n; note\r\nB=2\r\n"));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(configini::cleanText("A=1\r\nB=2\r\n", &changed), QByteArray("A=1\r\nB=2\r\n"));
+    EXPECT_FALSE(changed);
     EXPECT_EQ(configini::cleanText("\xEF\xBB\xBF[Configuration]\nA=1", &changed),
               QByteArray("\xEF\xBB\xBF[Configuration]\nA=1"));
     EXPECT_FALSE(changed);
