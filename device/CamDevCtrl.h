@@ -182,7 +182,7 @@ private:
     bool m_bDisplayMode = false;
     QFuture<void> m_loop[2];
     std::atomic<TouchPointsCallback> m_pTouchCallback{nullptr};
-    mutable DropLog m_dropLog; // what a check of a packet drops is counted even there
+    mutable DropLog m_dropLog; // the const packet checks count their drops too
 
     unsigned char *m_pFrameBuffer[2] = {nullptr, nullptr};
     // Clock time of the last frame request; -1 when no frame is awaited.

@@ -19,18 +19,18 @@ QString number(int value)
     return QString::asprintf("%d", value);
 }
 
-// A stored number held to lo..hi: text that is no number reads as 0 (and then as any value
-// outside the range), a number outside the range, however long, as the start value.
+// A stored number held to lo..hi (ranges that hold 0): text that is no number reads as 0, a
+// number outside the range, however long, as the start value.
 int rangedValue(const QSettings &s, const QString &key, int lo, int hi, int startValue)
 {
     const QString text = s.value(key).toString().trimmed();
     bool ok = false;
-    const qlonglong v = text.toLongLong(&ok);
+    qlonglong v = text.toLongLong(&ok);
     if (!ok) {
         static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
         if (!digits.match(text).hasMatch())
-            return (lo <= 0 && 0 <= hi) ? 0 : startValue;
-        return startValue; // too long for any range
+            return 0;
+        v = hi + qlonglong(1); // too long for any range
     }
     if (v < lo || v > hi) {
         qDebug().noquote() << "ConfigFileRW:" << key << "=" << text.left(32) << "out of range, reads as"

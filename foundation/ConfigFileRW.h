@@ -7,15 +7,15 @@
 #include <array>
 #include <functional>
 
+namespace configini {
+class IniSave;
+}
+
 // The program's one settings store: config.ini (user choices, device count) and param.ini
 // (installation geometry, saved serials) in the edition's folder, plus a record of each
 // connected camera module. Every load reads the file again; every save rewrites its keys.
 // A save that cannot be made (locked, unwritable, no regular file) is skipped, logged and
 // reported; the values stay in memory.
-namespace configini {
-class IniSave;
-}
-
 class ConfigFileRW
 {
 public:
