@@ -22,6 +22,7 @@ Skylo::Skylo(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, flags), m
     m_pUi->setupUi(this);
 
     m_psDataMgr = new ConfigFileRW();
+    setupSettingsNotice();
     m_psLangData = new LanguageData();
     m_psLangData->loadLanguageData(m_psDataMgr->getLanguageID());
 
@@ -108,6 +109,7 @@ void Skylo::setupTray(bool create)
         connectAction(SkyloTray::eAbout, &Skylo::StartAbout);
         connectAction(SkyloTray::eExit, &Skylo::callClose);
         connect(m_psTray, &QSystemTrayIcon::activated, this, &Skylo::slotTrayActivated);
+        showSettingsNotice(); // a save may have failed before there was a tray
         return;
     }
     if (m_psTray == nullptr)

@@ -134,6 +134,13 @@ private:
     void releaseHookAndShortcut();
     void tearDownDialogs();
 
+    // Settings that could not be saved: the user is told once per run (SkyloSettingsNotice.cpp).
+    static const char *const kSettingsNotSavedText;
+    void setupSettingsNotice();
+    void showSettingsNotice();
+    QString m_sSettingsNotSavedFolder; // set by the first failed save
+    bool m_bSettingsNoticeShown = false;
+
     std::unique_ptr<Ui::Skylo> m_pUi;
     ConfigFileRW *m_psDataMgr = nullptr;
     LanguageData *m_psLangData = nullptr;

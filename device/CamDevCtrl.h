@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/CamPacket.h"
+#include "device/DropLog.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -75,7 +76,8 @@ public:
     // Handles one packet as the receive loop does; bytesRead is what the read delivered.
     void dispatchPacket(const CamPacket *packet, int bytesRead, int nDevNum);
     void ReceiveImgProcHID(const CamPacket *packet, int bytesRead, int nDevNum);
-    bool PacketToImage16HID(const CamPacket *packet, unsigned char *frame, int bytesRead);
+    // nDevNum: the module the packet came from, for the drop log.
+    bool PacketToImage16HID(const CamPacket *packet, unsigned char *frame, int bytesRead, int nDevNum = 0);
 
     // Packet protocol.
     bool hid_SendPacket(const void *data, int code, int len, int nDevNum, bool bWait);
@@ -126,6 +128,7 @@ public:
     // Frame buffers (module 0's also holds calibration images).
     unsigned char *frameBuffer(int nDevNum) const { return m_pFrameBuffer[nDevNum]; }
     const QVector<QPair<int, int>> &missedRuns() const { return acMissedRuns; }
+    const DropLog &dropLog() const { return m_dropLog; }
 
 signals:
     void sigSetFWVersion(QString sVersion, int nDevNum);
@@ -164,7 +167,8 @@ private:
     void handleEeprom(const CamPacket *packet, int nDevNum);
     int storeMaskChunk(const CamPacket *packet, int bytesRead);
     void logFrameResend(int nDevNum);
-    bool validImagePacket(const CamPacket *packet, int bytesRead, const char *where) const;
+    bool validImagePacket(const CamPacket *packet, int bytesRead, const char *where, int nDevNum) const;
+    void receiveManualPoints(const CamPacket *packet, int nDevNum);
     void placeImagePacket(const CamPacket *packet, unsigned char *frame);
     void drainLive(unsigned char endpoint, int nDevNum);
 
@@ -180,6 +184,7 @@ private:
     bool m_bDisplayMode = false;
     QFuture<void> m_loop[2];
     std::atomic<TouchPointsCallback> m_pTouchCallback{nullptr};
+    mutable DropLog m_dropLog; // the const packet checks count their drops too
 
     unsigned char *m_pFrameBuffer[2] = {nullptr, nullptr};
     // Clock time of the last frame request; -1 when no frame is awaited.

@@ -101,13 +101,14 @@ void CamDevCtrl::ReceiveACProcHID(const CamPacket *packet, int bytesRead, int nD
         code != DAT_AC_IMAGE_PART_END)
         return;
     if (!m_bAcActive.load()) {
-        qDebug() << "CamDevCtrl::ReceiveACProcHID() no image awaited, dropped" << Qt::hex << code;
+        if (m_dropLog.drop(nDevNum, DropLog::eImageUnawaited))
+            qDebug() << "CamDevCtrl::ReceiveACProcHID() no image awaited, dropped" << Qt::hex << code;
         return;
     }
     const int groupFirst = acGroup * kImagePacketsPerGroup;
     switch (code) {
     case DAT_AC_IMAGE:
-        if (PacketToImage16HID(packet, m_pFrameBuffer[0], bytesRead)) {
+        if (PacketToImage16HID(packet, m_pFrameBuffer[0], bytesRead, nDevNum)) {
             acImageSize.store(le::i32(packet->bytes + 12));
             acReceived[le::i32(packet->bytes + 8)] = 1;
         }
@@ -134,9 +135,9 @@ void CamDevCtrl::ReceiveACProcHID(const CamPacket *packet, int bytesRead, int nD
                            index >= acMissedRuns[acRunIndex].first &&
                            index <= acMissedRuns[acRunIndex].second;
         // Only what was stored counts as received, so nothing is left with a hole.
-        if (inRun && PacketToImage16HID(packet, m_pFrameBuffer[0], bytesRead))
+        if (inRun && PacketToImage16HID(packet, m_pFrameBuffer[0], bytesRead, nDevNum))
             acReceived[index] = 1;
-        else if (!inRun)
+        else if (!inRun && m_dropLog.drop(nDevNum, DropLog::eResendOutsideRun))
             qDebug() << "CamDevCtrl::ReceiveACProcHID() resent packet outside the run:" << index;
         break;
     }

@@ -206,7 +206,8 @@ void CamDevCtrl::dispatchPacket(const CamPacket *packet, int bytesRead, int nDev
     case RES_MC_PATTERN_END:
         DumpPacket(packet, nDevNum);
         if (len < 0 || len > kCamMaxPayload) {
-            qDebug() << "CamDevCtrl::dispatchPacket() RES_MC_PATTERN_END dropped, length" << len;
+            if (m_dropLog.drop(nDevNum, DropLog::ePatternEnd))
+                qDebug() << "CamDevCtrl::dispatchPacket() RES_MC_PATTERN_END dropped, length" << len;
             break;
         }
         mcPatternEndValue = le::i32(packet->bytes + 8);
@@ -222,7 +223,8 @@ void CamDevCtrl::dispatchPacket(const CamPacket *packet, int bytesRead, int nDev
         if (!g_bFirstTouchLogged[nDevNum].exchange(true))
             qDebug() << "CamDevCtrl: nDevNum =" << nDevNum << "thread id =" << threadId();
         if (len < 0 || len > kCamMaxPayload) {
-            qDebug() << "CamDevCtrl::dispatchPacket() DAT_TC_DUAL_MODE dropped, length" << len;
+            if (m_dropLog.drop(nDevNum, DropLog::eTouchPacket))
+                qDebug() << "CamDevCtrl::dispatchPacket() DAT_TC_DUAL_MODE dropped, length" << len;
             break;
         }
         if (TouchPointsCallback cb = m_pTouchCallback.load())
@@ -234,26 +236,35 @@ void CamDevCtrl::dispatchPacket(const CamPacket *packet, int bytesRead, int nDev
         emit sigCalibReadyEnd(nDevNum);
         break;
     case DAT_MC_INPUT_POINT:
-        DumpPacket(packet, nDevNum);
-        if (len == 200) {
-            qDebug() << "--------";
-            const int n = qBound(0, qMax(CalibPointCount[0], CalibPointCount[1]), kTweakPairsMax);
-            for (int i = 0; i < n; ++i)
-                qDebug().noquote() << QString::asprintf("%d: %.2f, %.2f", i,
-                                                        le::f32(packet->bytes + 8 + 8 * i),
-                                                        le::f32(packet->bytes + 12 + 8 * i));
-            for (int i = 0; i < 50; ++i)
-                MCInputPoints[i] = le::i32(packet->bytes + 8 + 4 * i);
-            emit sigMCNextStep(payloadCopy(packet, 200), 200, nDevNum);
-        }
+        receiveManualPoints(packet, nDevNum);
         break;
     default:
-        DumpPacket(packet, nDevNum);
+        // A packet of no known code is dropped: its trace is rate-limited like other drops.
+        if (GetCommandName(static_cast<int>(packet->code())) != QLatin1String("Invalid Command") ||
+            m_dropLog.drop(nDevNum, DropLog::eUnknownPacket))
+            DumpPacket(packet, nDevNum);
         break;
     }
 }
 
-bool CamDevCtrl::validImagePacket(const CamPacket *packet, int bytesRead, const char *where) const
+// The camera points of the manual marks: traced, logged for the marks in use, handed on.
+void CamDevCtrl::receiveManualPoints(const CamPacket *packet, int nDevNum)
+{
+    DumpPacket(packet, nDevNum);
+    if (packet->length() != 200)
+        return;
+    qDebug() << "--------";
+    const int n = qBound(0, qMax(CalibPointCount[0], CalibPointCount[1]), kTweakPairsMax);
+    for (int i = 0; i < n; ++i)
+        qDebug().noquote() << QString::asprintf("%d: %.2f, %.2f", i, le::f32(packet->bytes + 8 + 8 * i),
+                                                le::f32(packet->bytes + 12 + 8 * i));
+    for (int i = 0; i < 50; ++i)
+        MCInputPoints[i] = le::i32(packet->bytes + 8 + 4 * i);
+    emit sigMCNextStep(payloadCopy(packet, 200), 200, nDevNum);
+}
+
+bool CamDevCtrl::validImagePacket(const CamPacket *packet, int bytesRead, const char *where,
+                                  int nDevNum) const
 {
     const int len = packet->length();
     const int index = le::i32(packet->bytes + 8);
@@ -263,7 +274,7 @@ bool CamDevCtrl::validImagePacket(const CamPacket *packet, int bytesRead, const 
     // A packet may fill its own place in the group only, never the next packet's.
     if (ok)
         ok = (index % kImagePacketsPerGroup) * kImageMaxPixels + len - 8 <= kImageGroupBytes;
-    if (!ok)
+    if (!ok && m_dropLog.drop(nDevNum, DropLog::eImagePacket))
         qDebug() << "CamDevCtrl::" << where << "image packet dropped: read" << bytesRead << "length" << len
                  << "index" << index << "frame size" << frameSize;
     return ok;
@@ -276,9 +287,9 @@ void CamDevCtrl::placeImagePacket(const CamPacket *packet, unsigned char *frame)
                 static_cast<size_t>(packet->length() - 8));
 }
 
-bool CamDevCtrl::PacketToImage16HID(const CamPacket *packet, unsigned char *frame, int bytesRead)
+bool CamDevCtrl::PacketToImage16HID(const CamPacket *packet, unsigned char *frame, int bytesRead, int nDevNum)
 {
-    if (!frame || !validImagePacket(packet, bytesRead, "PacketToImage16HID()"))
+    if (!frame || !validImagePacket(packet, bytesRead, "PacketToImage16HID()", nDevNum))
         return false;
     placeImagePacket(packet, frame);
     return true;
@@ -289,7 +300,7 @@ void CamDevCtrl::ReceiveImgProcHID(const CamPacket *packet, int bytesRead, int n
     if (!validDev(nDevNum))
         return;
     if (packet->code() == DAT_IMG) {
-        if (PacketToImage16HID(packet, m_pFrameBuffer[nDevNum], bytesRead))
+        if (PacketToImage16HID(packet, m_pFrameBuffer[nDevNum], bytesRead, nDevNum))
             liveFrameSize.store(le::i32(packet->bytes + 12));
         return;
     }

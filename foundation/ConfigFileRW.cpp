@@ -1,5 +1,6 @@
 #include "foundation/ConfigFileRW.h"
 
+#include "foundation/ConfigFileRWIni.h"
 #include "foundation/Edition.h"
 #include "foundation/SerialText.h"
 #include "foundation/SkyloUtils.h"
@@ -8,6 +9,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace {
@@ -17,19 +19,30 @@ QString number(int value)
     return QString::asprintf("%d", value);
 }
 
-// Opens an INI file the way every load and save does: UTF-8, written out on destruction.
-struct IniFile
+// A stored number held to lo..hi (ranges that hold 0): text that is no number reads as 0, a
+// number outside the range, however long, as the start value.
+int rangedValue(const QSettings &s, const QString &key, int lo, int hi, int startValue)
 {
-    explicit IniFile(const QString &path) : settings(path, QSettings::IniFormat)
-    {
-        settings.setIniCodec("UTF-8");
+    const QString text = s.value(key).toString().trimmed();
+    bool ok = false;
+    qlonglong v = text.toLongLong(&ok);
+    if (!ok) {
+        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+        if (!digits.match(text).hasMatch())
+            return 0;
+        v = hi + qlonglong(1); // too long for any range
     }
-    QSettings settings;
-};
+    if (v < lo || v > hi) {
+        qDebug().noquote() << "ConfigFileRW:" << key << "=" << text.left(32) << "out of range, reads as"
+                           << startValue;
+        return startValue;
+    }
+    return static_cast<int>(v);
+}
 
 } // namespace
 
-ConfigFileRW::ConfigFileRW()
+ConfigFileRW::ConfigFileRW() : m_nLockWaitMs(configini::kLockWaitMs)
 {
     m_nNumDevice = 0;
     m_bStartProgram = false;
@@ -50,6 +63,7 @@ ConfigFileRW::ConfigFileRW()
             break;
         }
     }
+    m_nMonitorStart = m_nMonitor;
 
     m_savedSerial = {};
     m_device = {};
@@ -78,8 +92,8 @@ void ConfigFileRW::loadConfig()
     const QString path = getConfigFilePath();
     if (!QFileInfo::exists(path))
         return;
-    IniFile ini(path);
-    QSettings &s = ini.settings;
+    configini::IniRead ini(path);
+    QSettings &s = ini.settings();
     s.beginGroup("Device");
     if (s.contains("Count")) {
         const int count = s.value("Count").toInt();
@@ -91,9 +105,9 @@ void ConfigFileRW::loadConfig()
     if (s.contains("Start_Program"))
         m_bStartProgram = s.value("Start_Program").toInt() != 0;
     if (s.contains("LanguageID"))
-        m_nLanguageID = s.value("LanguageID").toInt();
+        m_nLanguageID = rangedValue(s, "LanguageID", 0, edition::kLanguageNameCount, 0);
     if (s.contains("PenSelect"))
-        m_nPenSelect = s.value("PenSelect").toInt();
+        m_nPenSelect = rangedValue(s, "PenSelect", 0, 1, 0);
     if (s.contains("Pen_Touch_Mode"))
         m_nPenTouchMode = s.value("Pen_Touch_Mode").toInt();
     s.endGroup();
@@ -104,17 +118,21 @@ void ConfigFileRW::loadParam()
     const QString path = getParamFilePath();
     if (!QFileInfo::exists(path))
         return;
-    IniFile ini(path);
-    QSettings &s = ini.settings;
+    configini::IniRead ini(path);
+    QSettings &s = ini.settings();
     s.beginGroup("Configuration");
     if (s.contains("LensSelect"))
-        m_nLensSelect = s.value("LensSelect").toInt();
+        m_nLensSelect = rangedValue(s, "LensSelect", 0, 3, 2);
     if (s.contains("CheckCeiling"))
-        m_bCheckCeiling = s.value("CheckCeiling").toInt() != 0;
+        m_bCheckCeiling = rangedValue(s, "CheckCeiling", 0, 1, 1) != 0;
     if (s.contains("CheckRear"))
-        m_bCheckRear = s.value("CheckRear").toInt() != 0;
-    if (s.contains("Monitor"))
-        m_nMonitor = s.value("Monitor").toInt();
+        m_bCheckRear = rangedValue(s, "CheckRear", 0, 1, 0) != 0;
+    if (s.contains("Monitor")) {
+        // An index into the display list as it is now.
+        QList<QRect> rects;
+        SkyloUtils::getWindowRectAll(rects);
+        m_nMonitor = rangedValue(s, "Monitor", 0, qMax(0, rects.size() - 1), m_nMonitorStart);
+    }
     for (int i = 1; i <= 2; ++i) {
         const QString key = QString::asprintf("SerialNumber%d", i);
         if (!s.contains(key))
@@ -125,28 +143,43 @@ void ConfigFileRW::loadParam()
     s.endGroup();
 }
 
-void ConfigFileRW::saveNumOfCamDevice()
+bool ConfigFileRW::finishSave(configini::IniSave &ini, const char *where)
 {
-    IniFile ini(getConfigFilePath());
-    ini.settings.setValue("Device/Count", number(m_nNumDevice));
+    if (ini.commit())
+        return true;
+    qDebug().noquote() << QStringLiteral("ConfigFileRW::%1: not saved to").arg(QLatin1String(where))
+                       << ini.path() + ":" << ini.error();
+    m_bSaveFailed = true;
+    m_sLastSaveFailure = ini.path() + ": " + ini.error();
+    if (m_saveFailureHandler)
+        m_saveFailureHandler(ini.path(), ini.error());
+    return false;
 }
 
-void ConfigFileRW::saveConfig()
+bool ConfigFileRW::saveNumOfCamDevice()
 {
-    IniFile ini(getConfigFilePath());
-    QSettings &s = ini.settings;
-    s.setValue("Configuration/Start_Program", number(m_bStartProgram ? 1 : 0));
-    s.setValue("Configuration/LanguageID", number(m_nLanguageID));
-    s.setValue("Configuration/PenSelect", number(m_nPenSelect));
+    configini::IniSave ini(getConfigFilePath(), m_nLockWaitMs);
+    ini.setValue("Device/Count", number(m_nNumDevice));
+    return finishSave(ini, "saveNumOfCamDevice()");
 }
 
-void ConfigFileRW::savePenTouchMode()
+bool ConfigFileRW::saveConfig()
 {
-    IniFile ini(getConfigFilePath());
-    ini.settings.setValue("Configuration/Pen_Touch_Mode", number(m_nPenTouchMode));
+    configini::IniSave ini(getConfigFilePath(), m_nLockWaitMs);
+    ini.setValue("Configuration/Start_Program", number(m_bStartProgram ? 1 : 0));
+    ini.setValue("Configuration/LanguageID", number(m_nLanguageID));
+    ini.setValue("Configuration/PenSelect", number(m_nPenSelect));
+    return finishSave(ini, "saveConfig()");
 }
 
-void ConfigFileRW::saveParamAll(int deviceCount)
+bool ConfigFileRW::savePenTouchMode()
+{
+    configini::IniSave ini(getConfigFilePath(), m_nLockWaitMs);
+    ini.setValue("Configuration/Pen_Touch_Mode", number(m_nPenTouchMode));
+    return finishSave(ini, "savePenTouchMode()");
+}
+
+bool ConfigFileRW::saveParamAll(int deviceCount)
 {
     if (deviceCount == 2) {
         for (int i = 0; i < 2; ++i) {
@@ -154,17 +187,17 @@ void ConfigFileRW::saveParamAll(int deviceCount)
             qDebug() << "ConfigFileRW::saveParamAll():" << i << SerialText::text(m_savedSerial[i]);
         }
     }
-    IniFile ini(getParamFilePath());
-    QSettings &s = ini.settings;
-    s.setValue("Configuration/LensSelect", number(m_nLensSelect));
-    s.setValue("Configuration/CheckCeiling", number(m_bCheckCeiling ? 1 : 0));
-    s.setValue("Configuration/CheckRear", number(m_bCheckRear ? 1 : 0));
-    s.setValue("Configuration/Monitor", number(m_nMonitor));
+    configini::IniSave ini(getParamFilePath(), m_nLockWaitMs);
+    ini.setValue("Configuration/LensSelect", number(m_nLensSelect));
+    ini.setValue("Configuration/CheckCeiling", number(m_bCheckCeiling ? 1 : 0));
+    ini.setValue("Configuration/CheckRear", number(m_bCheckRear ? 1 : 0));
+    ini.setValue("Configuration/Monitor", number(m_nMonitor));
     if (deviceCount == 2) {
         for (int i = 1; i <= 2; ++i)
-            s.setValue(QString::asprintf("Configuration/SerialNumber%d", i),
-                       QString::fromLocal8Bit(SerialText::text(m_savedSerial[i - 1])));
+            ini.setValue(QString::asprintf("Configuration/SerialNumber%d", i),
+                         QString::fromLocal8Bit(SerialText::text(m_savedSerial[i - 1])));
     }
+    return finishSave(ini, "saveParamAll()");
 }
 
 void ConfigFileRW::setDeviceConnected(int i, bool connected)

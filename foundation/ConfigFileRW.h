@@ -5,13 +5,23 @@
 #include <QString>
 
 #include <array>
+#include <functional>
+
+namespace configini {
+class IniSave;
+}
 
 // The program's one settings store: config.ini (user choices, device count) and param.ini
 // (installation geometry, saved serials) in the edition's folder, plus a record of each
 // connected camera module. Every load reads the file again; every save rewrites its keys.
+// A save that cannot be made (locked, unwritable, no regular file) is skipped, logged and
+// reported; the values stay in memory.
 class ConfigFileRW
 {
 public:
+    // Called on every failed save with the file's path and what went wrong.
+    using SaveFailureHandler = std::function<void(const QString &path, const QString &error)>;
+
     ConfigFileRW();
 
     QString getConfigFilePath() const;
@@ -19,10 +29,18 @@ public:
 
     void loadConfig();
     void loadParam();
-    void saveNumOfCamDevice();
-    void saveConfig();
-    void savePenTouchMode();
-    void saveParamAll(int deviceCount);
+    // Each save returns whether the file holds its keys.
+    bool saveNumOfCamDevice();
+    bool saveConfig();
+    bool savePenTouchMode();
+    bool saveParamAll(int deviceCount);
+
+    void setSaveFailureHandler(SaveFailureHandler handler) { m_saveFailureHandler = std::move(handler); }
+    // Whether a save of this run failed, and the path and error of the last that did.
+    bool hasSaveFailed() const { return m_bSaveFailed; }
+    QString lastSaveFailure() const { return m_sLastSaveFailure; }
+    // How long a save waits for a file's lock (tests shorten it).
+    void setLockWaitMs(int ms) { m_nLockWaitMs = ms; }
 
     void setDeviceConnected(int i, bool connected);
     bool getDeviceConnected(int i) const;
@@ -57,6 +75,7 @@ public:
 
 private:
     QString settingsFolder() const;
+    bool finishSave(configini::IniSave &ini, const char *where);
 
     int m_nNumDevice = 0;
     bool m_bStartProgram = false;
@@ -67,6 +86,12 @@ private:
     bool m_bCheckCeiling = true;
     bool m_bCheckRear = false;
     int m_nMonitor = 0;
+    int m_nMonitorStart = 0; // the display at (0,0), or 0
     std::array<std::array<char, 16>, 2> m_savedSerial = {};
     std::array<DeviceRecord, 2> m_device;
+
+    int m_nLockWaitMs;
+    bool m_bSaveFailed = false;
+    QString m_sLastSaveFailure;
+    SaveFailureHandler m_saveFailureHandler;
 };

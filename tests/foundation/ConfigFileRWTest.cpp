@@ -94,7 +94,7 @@ TEST_F(ConfigFileRWTest, PartialAndGarbageFiles)
     store.loadParam();
     EXPECT_EQ(store.getLensSelect(), 0);
     EXPECT_FALSE(store.getCheckCeiling());
-    EXPECT_TRUE(store.getCheckRear());
+    EXPECT_FALSE(store.getCheckRear()); // a flag of 3 is out of range: its start value
     EXPECT_EQ(store.getMonitor(), 0);
     EXPECT_EQ(store.getSavedSerial(0), QByteArray());
     EXPECT_EQ(store.getSavedSerial(1), QByteArray("ZZ"));

@@ -9,6 +9,13 @@
 namespace camsim {
 namespace {
 
+// What a module without an image of that code sends; made once, not for every packet.
+const QByteArray &blankImage()
+{
+    static const QByteArray blank(kCalibImageSize, 0);
+    return blank;
+}
+
 QByteArray defaultImage(int imageCode, int width, int height)
 {
     QByteArray image(width * height, 0);
@@ -459,7 +466,7 @@ QByteArray CamSimModule::imagePacket(uint32_t code, const QByteArray &image, int
 void CamSimModule::sendImageGroup(int imageCode, int group)
 {
     if (group < kCalibImageGroups) {
-        const QByteArray image = m_images.value(imageCode, QByteArray(kCalibImageSize, 0));
+        const QByteArray image = m_images.value(imageCode, blankImage());
         for (int i = group * kImagePacketsPerGroup; i < (group + 1) * kImagePacketsPerGroup; ++i) {
             if (m_drop.contains(i))
                 continue;
@@ -472,7 +479,7 @@ void CamSimModule::sendImageGroup(int imageCode, int group)
 
 void CamSimModule::sendImageRun(int imageCode, int first, int last)
 {
-    const QByteArray image = m_images.value(imageCode, QByteArray(kCalibImageSize, 0));
+    const QByteArray image = m_images.value(imageCode, blankImage());
     for (int i = qMax(0, first); i <= last && i < kCalibImagePackets; ++i) {
         int &drops = m_dropOnResend[i];
         if (drops > 0) {

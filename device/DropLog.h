@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QMutex>
+
+#include <cstdint>
+
+// Keeps a faulty module from flooding the log with one line per dropped packet: per module
+// and kind of drop, the first kBurst drops are logged in full; after that at most one line per
+// kSummaryMs tells how many more there were. Drops come from receive threads and the GUI thread.
+class DropLog
+{
+public:
+    enum Kind
+    {
+        eImagePacket,
+        eTouchPacket,
+        ePatternEnd,
+        eImageUnawaited,
+        eResendOutsideRun,
+        eUnknownPacket,
+        kKindCount
+    };
+    static constexpr int kBurst = 5;
+    static constexpr int64_t kSummaryMs = 1000;
+
+    // Counts one drop; true when it is to be logged in full. A due count line is logged here.
+    bool drop(int nDevNum, Kind kind);
+    int64_t total(int nDevNum, Kind kind) const;
+
+private:
+    struct Counter
+    {
+        int64_t total = 0;
+        int64_t unlogged = 0;
+        int64_t lastSummaryMs = -1;
+    };
+
+    mutable QMutex m_mutex;
+    Counter m_counter[2][kKindCount];
+};
