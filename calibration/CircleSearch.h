@@ -25,11 +25,18 @@ struct CameraContour
     std::vector<cv::Point> points;
     double cx = 0;
     double cy = 0;
+    bool hole = false; // the border of a dark hole in a light component
 };
 
 // The contours of the image binarised at the threshold that pass the camera-side size test, in
-// the order found. Needs no homography, so it can run before the markers are known.
+// the order of the flat contour list. Needs no homography, so it can run before the markers are
+// known.
 std::vector<CameraContour> findCameraContours(const cv::Mat &image, int threshold);
+
+// Puts contours of one threshold, given in flat-list order, into the order in which a two-level
+// hierarchy (each outer border followed by its holes) lists them.
+void sortLikeTwoLevelHierarchy(const cv::Mat &image, int threshold,
+                               std::vector<const CameraContour *> &contours);
 
 // The camera contours of a threshold list, found ahead of the circle passes; an entry that is
 // not ready is found by its pass.

@@ -53,3 +53,62 @@ TEST(CameraContours, SizeLimitsAreInclusive)
 }
 
 } // namespace
+
+namespace {
+
+// The contours of circle size, in the order a two-level hierarchy lists them: the order in which
+// the circle search used to meet them.
+std::vector<std::vector<cv::Point>> twoLevelOrder(const cv::Mat &image, int threshold)
+{
+    cv::Mat binary;
+    cv::threshold(image, binary, threshold, 255, cv::THRESH_BINARY);
+    std::vector<std::vector<cv::Point>> contours, kept;
+    std::vector<cv::Vec4i> hierarchy;
+    cv::findContours(binary, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_SIMPLE);
+    for (auto &c : contours) {
+        const cv::Rect box = cv::boundingRect(c);
+        const double area = cv::contourArea(c);
+        if (box.width >= 24 && box.width <= 160 && box.height >= 24 && box.height <= 160 && area >= 200 &&
+            area <= 20000)
+            kept.push_back(c);
+    }
+    return kept;
+}
+
+// Rings, discs and frames of every grey level, nested and overlapping, with and without noise:
+// outer borders and holes of many components at once.
+TEST(CameraContours, FlatListSortsIntoTheTwoLevelOrder)
+{
+    cv::RNG rng(5);
+    int several = 0;
+    for (int n = 0; n < 12; ++n) {
+        cv::Mat image(kImageHeight, kImageWidth, CV_8UC1, cv::Scalar(200));
+        for (int i = 0; i < 60; ++i) {
+            const cv::Point centre(rng.uniform(0, kImageWidth), rng.uniform(0, kImageHeight));
+            cv::circle(image, centre, rng.uniform(10, 80), cv::Scalar(rng.uniform(0, 256)),
+                       rng.uniform(0, 2) ? cv::FILLED : rng.uniform(1, 12));
+            const cv::Rect box(rng.uniform(0, kImageWidth), rng.uniform(0, kImageHeight),
+                               rng.uniform(20, 170), rng.uniform(20, 170));
+            cv::rectangle(image, box, cv::Scalar(rng.uniform(0, 256)),
+                          rng.uniform(0, 2) ? cv::FILLED : rng.uniform(1, 12));
+        }
+        cv::Mat noise(kImageHeight, kImageWidth, CV_8UC1);
+        rng.fill(noise, cv::RNG::NORMAL, 0, n % 3 == 0 ? 0 : 12);
+        image += noise;
+        for (int threshold = 5; threshold < 255; threshold += 50) {
+            const std::vector<std::vector<cv::Point>> expected = twoLevelOrder(image, threshold);
+            const std::vector<CameraContour> found = findCameraContours(image, threshold);
+            std::vector<const CameraContour *> sorted;
+            for (const CameraContour &c : found)
+                sorted.push_back(&c);
+            sortLikeTwoLevelHierarchy(image, threshold, sorted);
+            ASSERT_EQ(sorted.size(), expected.size()) << n << " at " << threshold;
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(sorted[i]->points, expected[i]) << n << " at " << threshold << ", contour " << i;
+            several += expected.size() > 1;
+        }
+    }
+    EXPECT_GT(several, 50);
+}
+
+} // namespace
