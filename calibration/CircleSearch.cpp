@@ -240,17 +240,31 @@ void recogCircularPattern(const cv::Mat &image, int threshold, PointLists &candi
 
 void findCircleCenters(const cv::Mat &image, std::array<QPointF, 25> &centers,
                        std::array<QPointF, 25> &shifts, const std::vector<int> *thresholdList,
-                       const CameraContourSets *found)
+                       const CameraContourSets *found, const JobList *alongside)
 {
     std::vector<int> ownList;
     if (!thresholdList)
         makeThresholdList(image, ownList);
     const std::vector<int> &thresholds = thresholdList ? *thresholdList : ownList;
     std::vector<PointLists> passCandidates(thresholds.size()), passShifts(thresholds.size());
-    const int done = runThresholdPasses(static_cast<int>(thresholds.size()), [&](int i) {
-        const CameraContourSet *set = found && size_t(i) < found->size() ? &(*found)[size_t(i)] : nullptr;
-        recogCircularPattern(image, thresholds[i], passCandidates[i], passShifts[i], set);
-    });
+    auto foundFor = [&](int i) -> const CameraContourSet * {
+        return found && size_t(i) < found->size() ? &(*found)[size_t(i)] : nullptr;
+    };
+    PassJobs jobs;
+    jobs.count = static_cast<int>(thresholds.size());
+    jobs.pass = [&](int i) {
+        recogCircularPattern(image, thresholds[size_t(i)], passCandidates[size_t(i)], passShifts[size_t(i)],
+                             foundFor(i));
+    };
+    // Contours found ahead were part of their pass's work.
+    for (int i = 0; i < jobs.count; ++i) {
+        const CameraContourSet *set = foundFor(i);
+        jobs.spentAhead.push_back(set && set->ready && set->threshold == thresholds[size_t(i)] ? set->costMs
+                                                                                               : 0);
+    }
+    if (alongside)
+        jobs.outside = *alongside;
+    const int done = runThresholdPasses(jobs);
     PointLists candidates, shiftLists;
     for (int i = 0; i < done; ++i) {
         for (int k = 0; k < kMaxCalibPoints; ++k) {

@@ -3,9 +3,12 @@
 #include <QList>
 #include <QPointF>
 
+#include "calibration/ThresholdPasses.h"
+
 #include <opencv2/core.hpp>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace calib {
@@ -44,6 +47,7 @@ struct CameraContourSet
 {
     int threshold = -1;
     bool ready = false;
+    int64_t costMs = 0; // what finding them cost: part of the pass's work
     std::vector<CameraContour> contours;
 };
 using CameraContourSets = std::vector<CameraContourSet>;
@@ -55,9 +59,9 @@ void recogCircularPattern(const cv::Mat &image, int threshold, PointLists &candi
                           const CameraContourSet *found = nullptr);
 
 // Circle centres over every threshold of the list (or of the given list, with the contours
-// found ahead for it).
+// found ahead for it). Other work outside the time limit may share the threads of the passes.
 void findCircleCenters(const cv::Mat &image, std::array<QPointF, 25> &centers,
                        std::array<QPointF, 25> &shifts, const std::vector<int> *thresholdList = nullptr,
-                       const CameraContourSets *found = nullptr);
+                       const CameraContourSets *found = nullptr, const JobList *alongside = nullptr);
 
 } // namespace calib

@@ -29,8 +29,9 @@ void detectMarkers(const cv::Mat &image, int threshold, std::vector<Marker> &mar
 
 // Marker centres over the unbinarised image and every threshold of the list; a marker seen in
 // several passes contributes one centroid per pass.
-// A given threshold list is used as it is; side jobs may share the threads of the passes.
+// A given threshold list is used as it is; work done ahead for a later search may share the
+// threads of the passes.
 void findMarkerCenters(const cv::Mat &image, std::array<QPointF, 25> &centers, MarkerLists &lists,
-                       const std::vector<int> *thresholdList = nullptr, const SideJobs *side = nullptr);
+                       const std::vector<int> *thresholdList = nullptr, const JobList *ahead = nullptr);
 
 } // namespace calib

@@ -179,57 +179,41 @@ std::vector<cv::Point> outlineOnScreen(const std::vector<cv::Point> &contour)
     return screenOutline;
 }
 
-namespace {
-
-struct RefinedMarker
+MarkerRefinement::MarkerRefinement(const MarkerLists &lists) : m_lists(lists)
 {
-    bool hasCentre = false;
-    double cx = 0, cy = 0, tu = -1, tv = -1, d = 0;
-};
+    // Each detection is refined on its own; the results are collected in list order.
+    const int count = std::min(CalibPointCount[0], kMaxCalibPoints);
+    for (int k = 0; k < count; ++k) {
+        for (const Marker &m : lists[k])
+            m_markers.push_back(&m);
+    }
+    m_refined.resize(m_markers.size());
+}
 
-RefinedMarker refineMarker(const Marker &m)
+void MarkerRefinement::refine(int i)
 {
-    RefinedMarker r;
+    const Marker &m = *m_markers[size_t(i)];
+    Refined &r = m_refined[size_t(i)];
     if (!getContourCenter(m.contourPoints, r.cx, r.cy))
-        return r; // a flat outline has no centre
+        return; // a flat outline has no centre
     r.hasCentre = true;
     double scx, scy;
     if (getContourCenter(outlineOnScreen(m.contourPoints), scx, scy))
         searchNearestCameraPoint(scx, scy, r.cx, r.cy, r.tu, r.tv, r.d);
-    return r;
 }
 
-} // namespace
-
-void tweakMarkerCenter(const MarkerLists &lists, std::array<QPointF, 25> &out)
+void MarkerRefinement::collect(std::array<QPointF, 25> &out) const
 {
     qDebug() << "tweakMarkerCenter";
     const int count = std::min(CalibPointCount[0], kMaxCalibPoints);
-    // Each detection is refined on its own; the results are collected in list order.
-    std::vector<const Marker *> markers;
-    for (int k = 0; k < count; ++k) {
-        for (const Marker &m : lists[k])
-            markers.push_back(&m);
-    }
-    std::vector<RefinedMarker> refined(markers.size());
-    auto refineRange = [&](const cv::Range &range) {
-        for (int i = range.start; i < range.end; ++i)
-            refined[size_t(i)] = refineMarker(*markers[size_t(i)]);
-    };
-    const cv::Range all(0, static_cast<int>(markers.size()));
-    if (parallelPasses())
-        cv::parallel_for_(all, refineRange, all.end);
-    else
-        refineRange(all);
-
     size_t next = 0;
     for (int k = 0; k < count; ++k) {
         out[k] = QPointF(0, 0);
-        if (lists[k].empty())
+        if (m_lists[k].empty())
             continue;
         QList<QPointF> points;
-        for (size_t m = 0; m < lists[k].size(); ++m) {
-            const RefinedMarker &r = refined[next++];
+        for (size_t m = 0; m < m_lists[k].size(); ++m) {
+            const Refined &r = m_refined[next++];
             if (!r.hasCentre)
                 continue;
             qDebug() << "    ID:" << k << "Center:" << r.cx << r.cy << "TweakedCenter:" << r.tu << r.tv
@@ -242,6 +226,21 @@ void tweakMarkerCenter(const MarkerLists &lists, std::array<QPointF, 25> &out)
         out[k] = robustMeanPoint(points);
         qDebug() << "ID:" << k << "TweakedCenter:" << out[k];
     }
+}
+
+void tweakMarkerCenter(const MarkerLists &lists, std::array<QPointF, 25> &out)
+{
+    MarkerRefinement refinement(lists);
+    const cv::Range all(0, refinement.count());
+    auto refineRange = [&](const cv::Range &range) {
+        for (int i = range.start; i < range.end; ++i)
+            refinement.refine(i);
+    };
+    if (parallelPasses())
+        cv::parallel_for_(all, refineRange, all.end);
+    else
+        refineRange(all);
+    refinement.collect(out);
 }
 
 } // namespace calib

@@ -65,6 +65,27 @@ void searchNearestCameraPoint(double x, double y, double uStart, double vStart, 
 // Marker centres refined so that they are the camera images of the marks' screen centres.
 void tweakMarkerCenter(const MarkerLists &lists, std::array<QPointF, 25> &out);
 
+// The same refinement as one job per detection, so that it can share threads with other work:
+// refine(i) for every i below count() (in any order, on any thread), then collect.
+class MarkerRefinement
+{
+public:
+    explicit MarkerRefinement(const MarkerLists &lists);
+    int count() const { return static_cast<int>(m_markers.size()); }
+    void refine(int i);
+    void collect(std::array<QPointF, 25> &out) const;
+
+private:
+    struct Refined
+    {
+        bool hasCentre = false;
+        double cx = 0, cy = 0, tu = -1, tv = -1, d = 0;
+    };
+    const MarkerLists &m_lists;
+    std::vector<const Marker *> m_markers;
+    std::vector<Refined> m_refined;
+};
+
 // Maps a camera outline to the screen, rounded to whole screen pixels.
 std::vector<cv::Point> outlineOnScreen(const std::vector<cv::Point> &contour);
 
