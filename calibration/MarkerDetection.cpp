@@ -68,6 +68,19 @@ std::vector<cv::Point> traceOutline(const cv::Mat &work, bool binary, const std:
 
 } // namespace
 
+const cv::Ptr<cv::aruco::Dictionary> &markerDictionary()
+{
+    static const cv::Ptr<cv::aruco::Dictionary> dictionary =
+        cv::aruco::getPredefinedDictionary(cv::aruco::DICT_APRILTAG_16h5);
+    return dictionary;
+}
+
+const cv::Ptr<cv::aruco::DetectorParameters> &markerDetectorParameters()
+{
+    static const cv::Ptr<cv::aruco::DetectorParameters> parameters = detectorParameters();
+    return parameters;
+}
+
 void detectMarkers(const cv::Mat &image, int threshold, std::vector<Marker> &markers)
 {
     markers.clear();
@@ -82,12 +95,9 @@ void detectMarkers(const cv::Mat &image, int threshold, std::vector<Marker> &mar
         if (cv::countNonZero(work) == 0)
             return;
     }
-    static const cv::Ptr<cv::aruco::Dictionary> dictionary =
-        cv::aruco::getPredefinedDictionary(cv::aruco::DICT_APRILTAG_16h5);
-    static const cv::Ptr<cv::aruco::DetectorParameters> parameters = detectorParameters();
     std::vector<std::vector<cv::Point2f>> corners, rejected;
     std::vector<int> ids;
-    cv::aruco::detectMarkers(work, dictionary, corners, ids, parameters, rejected);
+    cv::aruco::detectMarkers(work, markerDictionary(), corners, ids, markerDetectorParameters(), rejected);
     for (size_t i = 0; i < ids.size(); ++i) {
         Marker m;
         m.id = ids[i];

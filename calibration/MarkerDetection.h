@@ -4,6 +4,7 @@
 
 #include <QPointF>
 
+#include <opencv2/aruco.hpp>
 #include <opencv2/core.hpp>
 
 #include <array>
@@ -22,6 +23,10 @@ struct Marker
 
 // Every detection per grid index (only the marker indices receive entries).
 using MarkerLists = std::array<std::vector<Marker>, 25>;
+
+// The detector's dictionary and settings (the benchmark times a plain detection with them).
+const cv::Ptr<cv::aruco::Dictionary> &markerDictionary();
+const cv::Ptr<cv::aruco::DetectorParameters> &markerDetectorParameters();
 
 // Detects AprilTag 16h5 markers; threshold -1 works on the image as it is, otherwise on the
 // image binarised at that value.
