@@ -81,13 +81,9 @@ void Calibration::getHomography(double *out) const
     std::memcpy(out, h, sizeof(h));
 }
 
-void Calibration::CalcNewPoint(double u, double v, double &x, double &y) const
+void Calibration::logTinyScale(double u, double v, double w)
 {
-    const double w = h[6] * u + h[7] * v + h[8];
-    if (std::fabs(w) < DBL_EPSILON)
-        qDebug() << "Calibration::CalcNewPoint:" << u << v << w;
-    x = (h[0] * u + h[1] * v + h[2]) / w;
-    y = (h[3] * u + h[4] * v + h[5]) / w;
+    qDebug() << "Calibration::CalcNewPoint:" << u << v << w;
 }
 
 bool calcProjection(const cv::Mat &image, const std::array<QPointF, 25> &centers, double *out)
@@ -147,15 +143,21 @@ void searchNearestCameraPoint(double x, double y, double uStart, double vStart, 
 {
     double best = DBL_MAX;
     double bu = -1, bv = -1;
-    for (double sv = vStart - 10; sv < vStart + 10; sv += 0.2) {
-        for (double su = uStart - 10; su < uStart + 10; su += 0.2) {
-            double xs, ys;
-            cameraToScreenByMarkers(su, sv, xs, ys);
-            const double d = (y - ys) * (y - ys) + (x - xs) * (x - xs);
-            if (d < best) {
-                best = d;
-                bu = su;
-                bv = sv;
+    const WideCalibration *model = currentWideCalibration();
+    const Calibration *cal = currentCalibration();
+    if (model && cal) {
+        // cameraToScreenByMarkers with the current objects looked up once.
+        for (double sv = vStart - 10; sv < vStart + 10; sv += 0.2) {
+            for (double su = uStart - 10; su < uStart + 10; su += 0.2) {
+                double uu, vv, xs, ys;
+                model->undistortPoint(su, sv, uu, vv);
+                cal->CalcNewPoint(uu, vv, xs, ys);
+                const double d = (y - ys) * (y - ys) + (x - xs) * (x - xs);
+                if (d < best) {
+                    best = d;
+                    bu = su;
+                    bv = sv;
+                }
             }
         }
     }
@@ -168,9 +170,15 @@ std::vector<cv::Point> outlineOnScreen(const std::vector<cv::Point> &contour)
 {
     std::vector<cv::Point> screenOutline;
     screenOutline.reserve(contour.size());
+    const WideCalibration *model = currentWideCalibration();
+    const Calibration *cal = currentCalibration();
+    if (!model || !cal)
+        return {};
     for (const cv::Point &p : contour) {
-        double x, y;
-        cameraToScreenByMarkers(p.x, p.y, x, y);
+        // cameraToScreenByMarkers with the current objects looked up once.
+        double uu, vv, x, y;
+        model->undistortPoint(p.x, p.y, uu, vv);
+        cal->CalcNewPoint(uu, vv, x, y);
         if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e9 || std::fabs(y) > 1e9)
             return {}; // no usable outline through a degenerate mapping
         screenOutline.emplace_back(static_cast<int>(std::floor(x + 0.5)),

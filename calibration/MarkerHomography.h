@@ -7,6 +7,8 @@
 #include <opencv2/core.hpp>
 
 #include <array>
+#include <cfloat>
+#include <cmath>
 
 namespace calib {
 
@@ -21,7 +23,15 @@ public:
     void buildDltMatrix();
     void takeHomography();
     void getHomography(double *out) const;
-    void CalcNewPoint(double u, double v, double &x, double &y) const;
+    // Inline: the centre refinement evaluates it some ten thousand times per search.
+    void CalcNewPoint(double u, double v, double &x, double &y) const
+    {
+        const double w = h[6] * u + h[7] * v + h[8];
+        if (std::fabs(w) < DBL_EPSILON)
+            logTinyScale(u, v, w);
+        x = (h[0] * u + h[1] * v + h[2]) / w;
+        y = (h[3] * u + h[4] * v + h[5]) / w;
+    }
 
     float screen[9][2];
     float camera[9][2];
@@ -29,6 +39,8 @@ public:
     double h[9];
 
 private:
+    static void logTinyScale(double u, double v, double w);
+
     cv::Mat m_matA;
     cv::Mat m_matAtA;
     cv::Mat m_matEigenValues;
