@@ -1,9 +1,15 @@
 #include "calibration/CircleSearch.h"
+#include "calibration/CalibEngineState.h"
+#include "calibration/MarkerHomography.h"
 #include "calibration/PatternImage.h"
+#include "calibration/WideCalibration.h"
 
 #include <gtest/gtest.h>
 
 #include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace calib;
 
@@ -109,6 +115,50 @@ TEST(CameraContours, FlatListSortsIntoTheTwoLevelOrder)
         }
     }
     EXPECT_GT(several, 50);
+}
+
+} // namespace
+
+namespace {
+
+// A light ring on dark: its outer border and its hole both have the size of a circle on the
+// screen and match the same target. Their candidates are averaged in the two-level order (outer
+// border first), not in the flat list's (hole first).
+TEST(CirclePass, SharedTargetTakesItsCandidatesInTheTwoLevelOrder)
+{
+    const int threshold = 128;
+    cv::Mat image(kImageHeight, kImageWidth, CV_8UC1, cv::Scalar(0));
+    cv::circle(image, cv::Point(640, 360), 52, cv::Scalar(255), cv::FILLED);
+    cv::circle(image, cv::Point(642, 361), 48, cv::Scalar(0), cv::FILLED); // off centre: two centres
+
+    ASSERT_TRUE(setCalibPointCount(20, 16));
+    for (DoublePair &p : CalibInformation.ac_window_points)
+        p = {-1000, -1000};
+    CalibInformation.ac_window_points[0] = {640, 360};
+    CalibInformation.ac_window_width = 1280;
+    CalibInformation.ac_window_height = 800;
+    Calibration cal;
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::copy(identity, identity + 9, cal.h);
+    WideCalibration model; // no radial correction
+    CurrentCalibration currentCal(&cal);
+    CurrentWideCalibration currentModel(&model);
+
+    QList<QPointF> expected;
+    for (const std::vector<cv::Point> &contour : twoLevelOrder(image, threshold)) {
+        double cx, cy, scx, scy, tu, tv, d;
+        ASSERT_TRUE(getContourCenter(contour, cx, cy));
+        ASSERT_TRUE(getContourCenter(outlineOnScreen(contour), scx, scy));
+        searchNearestCameraPoint(scx, scy, cx, cy, tu, tv, d);
+        expected.append(QPointF(tu, tv));
+    }
+    ASSERT_EQ(expected.size(), 2);
+    ASSERT_GT(std::abs(expected[0].x() - expected[1].x()), 1.0);
+
+    PointLists candidates, shifts;
+    recogCircularPattern(image, threshold, candidates, shifts);
+    EXPECT_EQ(candidates[0], expected);
+    EXPECT_EQ(shifts[0].size(), 2);
 }
 
 } // namespace
