@@ -8,12 +8,14 @@
 #include "foundation/SkyloUtils.h"
 
 #include <opencv2/imgproc.hpp>
+#include <opencv2/imgproc/imgproc_c.h>
 
 #include <QDebug>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace calib {
@@ -97,13 +99,23 @@ std::vector<CameraContour> findCameraContours(const cv::Mat &image, int threshol
     cv::threshold(image(cv::Rect(0, 0, kImageWidth, kImageHeight)), binary, threshold, 255,
                   cv::THRESH_BINARY);
     // A flat list finds the same borders as a two-level hierarchy at a fraction of the cost,
-    // which tens of thousands of noise specks make large.
-    std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(binary, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
-    for (auto &contour : contours) {
-        const cv::Rect box = cv::boundingRect(contour);
+    // which tens of thousands of noise specks make large. The steps of cv::findContours (a
+    // one-pixel dark frame, the same tracing) without its copy of every speck into a vector of
+    // its own: each contour's bounding rectangle comes with the tracing.
+    cv::Mat framed;
+    cv::copyMakeBorder(binary, framed, 1, 1, 1, 1, cv::BORDER_CONSTANT | cv::BORDER_ISOLATED, cv::Scalar(0));
+    CvMat traced = cvMat(framed);
+    std::unique_ptr<CvMemStorage, void (*)(CvMemStorage *)> storage(
+        cvCreateMemStorage(0), [](CvMemStorage *s) { cvReleaseMemStorage(&s); });
+    CvSeq *first = nullptr;
+    cvFindContours(&traced, storage.get(), &first, sizeof(CvContour), CV_RETR_LIST, CV_CHAIN_APPROX_SIMPLE,
+                   cvPoint(-1, -1));
+    for (CvSeq *seq = first; seq; seq = seq->h_next) {
+        const CvRect box = reinterpret_cast<const CvContour *>(seq)->rect;
         if (box.width < 24 || box.width > 160 || box.height < 24 || box.height > 160)
             continue;
+        std::vector<cv::Point> contour(size_t(seq->total));
+        cvCvtSeqToArray(seq, contour.data(), CV_WHOLE_SEQ);
         const double signedArea = cv::contourArea(contour, true);
         const double area = std::fabs(signedArea);
         if (area < 200 || area > 20000)

@@ -102,14 +102,14 @@ int foundCentres()
     return found;
 }
 
-// Each iteration times the reference and then the search, so a change of load reaches both;
-// the counters give the medians and their ratio.
+// Each iteration times the reference (always on the sigma 2 image) and then the search, so a
+// change of load reaches both; the counters give the medians and their ratio.
 void timeSearch(benchmark::State &state, const Input &in, bool parallel, int threads)
 {
     std::vector<double> search, reference;
     for (auto _ : state) {
         state.PauseTiming();
-        reference.push_back(referenceMs(in.work));
+        reference.push_back(referenceMs(inputFor(2).work));
         prepare(in);
         setMode(parallel, threads);
         state.ResumeTiming();
