@@ -95,15 +95,14 @@ std::vector<CameraContour> findCameraContours(const cv::Mat &image, int threshol
     std::vector<CameraContour> result;
     if (!isCameraImage(image))
         return result;
-    cv::Mat binary;
+    // A flat list finds the same borders as a two-level hierarchy at a fraction of the cost,
+    // which tens of thousands of noise specks make large. The steps of cv::findContours (the
+    // binary image in a one-pixel dark frame, the same tracing) without its copy of every speck
+    // into a vector of its own: each contour's bounding rectangle comes with the tracing.
+    cv::Mat framed(kImageHeight + 2, kImageWidth + 2, CV_8UC1, cv::Scalar(0));
+    cv::Mat binary = framed(cv::Rect(1, 1, kImageWidth, kImageHeight));
     cv::threshold(image(cv::Rect(0, 0, kImageWidth, kImageHeight)), binary, threshold, 255,
                   cv::THRESH_BINARY);
-    // A flat list finds the same borders as a two-level hierarchy at a fraction of the cost,
-    // which tens of thousands of noise specks make large. The steps of cv::findContours (a
-    // one-pixel dark frame, the same tracing) without its copy of every speck into a vector of
-    // its own: each contour's bounding rectangle comes with the tracing.
-    cv::Mat framed;
-    cv::copyMakeBorder(binary, framed, 1, 1, 1, 1, cv::BORDER_CONSTANT | cv::BORDER_ISOLATED, cv::Scalar(0));
     CvMat traced = cvMat(framed);
     std::unique_ptr<CvMemStorage, void (*)(CvMemStorage *)> storage(
         cvCreateMemStorage(0), [](CvMemStorage *s) { cvReleaseMemStorage(&s); });

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <vector>
 
@@ -60,6 +61,12 @@ void setMode(bool parallel, int threads)
 {
     calib::setParallelPasses(parallel);
     cv::setNumThreads(threads);
+}
+
+// Processor time of the whole process (every thread), in milliseconds.
+double processCpuMs()
+{
+    return std::clock() * 1000.0 / CLOCKS_PER_SEC;
 }
 
 double msSince(std::chrono::steady_clock::time_point start)
@@ -106,22 +113,27 @@ int foundCentres()
 // change of load reaches both; the counters give the medians and their ratio.
 void timeSearch(benchmark::State &state, const Input &in, bool parallel, int threads)
 {
-    std::vector<double> search, reference;
+    std::vector<double> search, reference, cpu;
     for (auto _ : state) {
         state.PauseTiming();
         reference.push_back(referenceMs(inputFor(2).work));
         prepare(in);
         setMode(parallel, threads);
         state.ResumeTiming();
+        const double cpuStart = processCpuMs();
         const auto start = std::chrono::steady_clock::now();
         calib::AC_FindPatternCenter(in.work);
         search.push_back(msSince(start));
+        cpu.push_back(processCpuMs() - cpuStart);
     }
     setMode(true, -1);
     state.counters["search_ms"] = median(search);
     state.counters["reference_ms"] = median(reference);
     state.counters["ratio"] = median(search) / median(reference);
     state.counters["centres"] = foundCentres();
+    // The work done: with cpu_ms / search_ms well below the thread count, other load or waiting
+    // held the search up.
+    state.counters["cpu_ms"] = median(cpu);
 }
 
 void BM_ReferenceDetectMarkers(benchmark::State &state)
