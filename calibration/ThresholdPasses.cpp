@@ -84,10 +84,10 @@ int runThresholdPasses(const PassJobs &jobs)
     const int aheadCount = (jobs.ahead.job && threads > 1) ? std::max(0, jobs.ahead.count) : 0;
 
     if (threads > 1) {
-        // Every worker takes the next job in order: the work outside the limit, the passes by
-        // index, then the work done ahead. Handing jobs out one by one keeps the threads busy
-        // when a few jobs take far longer than the rest (a noisy background splits into many
-        // contours near its grey level).
+        // Every worker takes the next job in order: the work outside the limit, then the passes
+        // by index, each followed by the work ahead of the same index. Handing jobs out one by
+        // one keeps the threads busy when a few jobs take far longer than the rest (a noisy
+        // background splits into many contours near its grey level).
         const int total = freeCount + count + aheadCount;
         const int workers = std::max(1, std::min(total, threads));
         std::atomic<int> next{0};
@@ -96,12 +96,21 @@ int runThresholdPasses(const PassJobs &jobs)
             [&](const cv::Range &range) {
                 for (int w = range.start; w < range.end; ++w) {
                     for (int job = next++; job < total; job = next++) {
-                        if (job < freeCount)
+                        if (job < freeCount) {
                             jobs.outside.job(job);
-                        else if (job < freeCount + count)
-                            runPass(job - freeCount);
+                            continue;
+                        }
+                        const int k = job - freeCount;
+                        const int paired = std::min(count, aheadCount);
+                        if (k < 2 * paired) {
+                            if (k % 2 == 0)
+                                runPass(k / 2);
+                            else if (!ledger.cut())
+                                jobs.ahead.job(k / 2);
+                        } else if (count > aheadCount)
+                            runPass(k - paired);
                         else if (!ledger.cut())
-                            jobs.ahead.job(job - freeCount - count);
+                            jobs.ahead.job(k - paired);
                     }
                 }
             },
