@@ -78,7 +78,7 @@ int runThresholdPasses(const PassJobs &jobs)
         jobs.pass(i);
         ledger.record(i, timer.elapsedMs());
     };
-    const int freeCount = jobs.outside.job ? std::max(0, jobs.outside.count) : 0;
+    const int outsideCount = jobs.outside.job ? std::max(0, jobs.outside.count) : 0;
     const int threads = parallelPasses() ? cv::getNumThreads() : 1;
     // On one thread work done ahead only delays the passes.
     const int aheadCount = (jobs.ahead.job && threads > 1) ? std::max(0, jobs.ahead.count) : 0;
@@ -88,7 +88,7 @@ int runThresholdPasses(const PassJobs &jobs)
         // by index, each followed by the work ahead of the same index. Handing jobs out one by
         // one keeps the threads busy when a few jobs take far longer than the rest (a noisy
         // background splits into many contours near its grey level).
-        const int total = freeCount + count + aheadCount;
+        const int total = outsideCount + count + aheadCount;
         const int workers = std::max(1, std::min(total, threads));
         std::atomic<int> next{0};
         cv::parallel_for_(
@@ -96,11 +96,11 @@ int runThresholdPasses(const PassJobs &jobs)
             [&](const cv::Range &range) {
                 for (int w = range.start; w < range.end; ++w) {
                     for (int job = next++; job < total; job = next++) {
-                        if (job < freeCount) {
+                        if (job < outsideCount) {
                             jobs.outside.job(job);
                             continue;
                         }
-                        const int k = job - freeCount;
+                        const int k = job - outsideCount;
                         const int paired = std::min(count, aheadCount);
                         if (k < 2 * paired) {
                             if (k % 2 == 0)
@@ -116,7 +116,7 @@ int runThresholdPasses(const PassJobs &jobs)
             },
             workers);
     } else {
-        for (int i = 0; i < freeCount; ++i)
+        for (int i = 0; i < outsideCount; ++i)
             jobs.outside.job(i);
         for (int i = 0; i < count && ledger.needed(i); ++i)
             runPass(i);
