@@ -102,8 +102,11 @@ struct Mode
     int threads;
 };
 
-const Mode kModes[] = {
-    {"sequential", false, 1}, {"parallelOneThread", true, 1}, {"parallelFourThreads", true, 4}};
+// threads -1: as many as OpenCV's default for the machine.
+const Mode kModes[] = {{"sequential", false, 1},
+                       {"parallelOneThread", true, 1},
+                       {"parallelFourThreads", true, 4},
+                       {"parallelEveryThread", true, -1}};
 
 class RecordedCentres : public ::testing::TestWithParam<int>
 {
