@@ -68,6 +68,19 @@ std::vector<cv::Point> traceOutline(const cv::Mat &work, bool binary, const std:
 
 } // namespace
 
+const cv::Ptr<cv::aruco::Dictionary> &markerDictionary()
+{
+    static const cv::Ptr<cv::aruco::Dictionary> dictionary =
+        cv::aruco::getPredefinedDictionary(cv::aruco::DICT_APRILTAG_16h5);
+    return dictionary;
+}
+
+const cv::Ptr<cv::aruco::DetectorParameters> &markerDetectorParameters()
+{
+    static const cv::Ptr<cv::aruco::DetectorParameters> parameters = detectorParameters();
+    return parameters;
+}
+
 void detectMarkers(const cv::Mat &image, int threshold, std::vector<Marker> &markers)
 {
     markers.clear();
@@ -82,12 +95,9 @@ void detectMarkers(const cv::Mat &image, int threshold, std::vector<Marker> &mar
         if (cv::countNonZero(work) == 0)
             return;
     }
-    static const cv::Ptr<cv::aruco::Dictionary> dictionary =
-        cv::aruco::getPredefinedDictionary(cv::aruco::DICT_APRILTAG_16h5);
-    static const cv::Ptr<cv::aruco::DetectorParameters> parameters = detectorParameters();
     std::vector<std::vector<cv::Point2f>> corners, rejected;
     std::vector<int> ids;
-    cv::aruco::detectMarkers(work, dictionary, corners, ids, parameters, rejected);
+    cv::aruco::detectMarkers(work, markerDictionary(), corners, ids, markerDetectorParameters(), rejected);
     for (size_t i = 0; i < ids.size(); ++i) {
         Marker m;
         m.id = ids[i];
@@ -98,7 +108,7 @@ void detectMarkers(const cv::Mat &image, int threshold, std::vector<Marker> &mar
 }
 
 void findMarkerCenters(const cv::Mat &image, std::array<QPointF, 25> &centers, MarkerLists &lists,
-                       const std::vector<int> *thresholdList, const SideJobs *side)
+                       const std::vector<int> *thresholdList, const JobList *ahead)
 {
     auto append = [&lists](const std::vector<Marker> &found) {
         for (const Marker &m : found) {
@@ -106,20 +116,25 @@ void findMarkerCenters(const cv::Mat &image, std::array<QPointF, 25> &centers, M
                 lists[m.id].push_back(m);
         }
     };
-    std::vector<Marker> found;
-    detectMarkers(image, -1, found);
-    append(found);
-
     std::vector<int> ownList;
     if (!thresholdList)
         makeThresholdList(image, ownList);
     const std::vector<int> &thresholds = thresholdList ? *thresholdList : ownList;
+
+    // The unbinarised pass comes first and lies outside the time limit; it shares the threads
+    // of the threshold passes.
+    std::vector<Marker> unbinarised;
     std::vector<std::vector<Marker>> passes(thresholds.size());
-    const int done = runThresholdPasses(
-        static_cast<int>(thresholds.size()), [&](int i) { detectMarkers(image, thresholds[i], passes[i]); },
-        side);
+    PassJobs jobs;
+    jobs.count = static_cast<int>(thresholds.size());
+    jobs.pass = [&](int i) { detectMarkers(image, thresholds[size_t(i)], passes[size_t(i)]); };
+    jobs.outside = {1, [&](int) { detectMarkers(image, -1, unbinarised); }};
+    if (ahead)
+        jobs.ahead = *ahead;
+    const int done = runThresholdPasses(jobs);
+    append(unbinarised);
     for (int i = 0; i < done; ++i)
-        append(passes[i]);
+        append(passes[size_t(i)]);
 
     const int count = std::min(CalibPointCount[0], kMaxCalibPoints);
     for (int k = 0; k < count; ++k) {

@@ -76,13 +76,9 @@ void Calibration::getHomography(double *out) const
     std::memcpy(out, h, sizeof(h));
 }
 
-void Calibration::CalcNewPoint(double u, double v, double &x, double &y) const
+void Calibration::logTinyScale(double u, double v, double w)
 {
-    const double w = h[6] * u + h[7] * v + h[8];
-    if (std::fabs(w) < DBL_EPSILON)
-        qDebug() << "Calibration::CalcNewPoint:" << u << v << w;
-    x = (h[0] * u + h[1] * v + h[2]) / w;
-    y = (h[3] * u + h[4] * v + h[5]) / w;
+    qDebug() << "Calibration::CalcNewPoint:" << u << v << w;
 }
 
 bool calcProjection(const cv::Mat &image, const std::array<QPointF, 25> &centers, double *out)
@@ -142,15 +138,21 @@ void searchNearestCameraPoint(double x, double y, double uStart, double vStart, 
 {
     double best = DBL_MAX;
     double bu = -1, bv = -1;
-    for (double sv = vStart - 10; sv < vStart + 10; sv += 0.2) {
-        for (double su = uStart - 10; su < uStart + 10; su += 0.2) {
-            double xs, ys;
-            cameraToScreenByMarkers(su, sv, xs, ys);
-            const double d = (y - ys) * (y - ys) + (x - xs) * (x - xs);
-            if (d < best) {
-                best = d;
-                bu = su;
-                bv = sv;
+    const WideCalibration *model = currentWideCalibration();
+    const Calibration *cal = currentCalibration();
+    if (model && cal) {
+        // cameraToScreenByMarkers with the current objects looked up once.
+        for (double sv = vStart - 10; sv < vStart + 10; sv += 0.2) {
+            for (double su = uStart - 10; su < uStart + 10; su += 0.2) {
+                double uu, vv, xs, ys;
+                model->undistortPoint(su, sv, uu, vv);
+                cal->CalcNewPoint(uu, vv, xs, ys);
+                const double d = (y - ys) * (y - ys) + (x - xs) * (x - xs);
+                if (d < best) {
+                    best = d;
+                    bu = su;
+                    bv = sv;
+                }
             }
         }
     }
@@ -163,9 +165,15 @@ std::vector<cv::Point> outlineOnScreen(const std::vector<cv::Point> &contour)
 {
     std::vector<cv::Point> screenOutline;
     screenOutline.reserve(contour.size());
+    const WideCalibration *model = currentWideCalibration();
+    const Calibration *cal = currentCalibration();
+    if (!model || !cal)
+        return {};
     for (const cv::Point &p : contour) {
-        double x, y;
-        cameraToScreenByMarkers(p.x, p.y, x, y);
+        // cameraToScreenByMarkers with the current objects looked up once.
+        double uu, vv, x, y;
+        model->undistortPoint(p.x, p.y, uu, vv);
+        cal->CalcNewPoint(uu, vv, x, y);
         if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e9 || std::fabs(y) > 1e9)
             return {}; // no usable outline through a degenerate mapping
         screenOutline.emplace_back(static_cast<int>(std::floor(x + 0.5)),
@@ -174,57 +182,41 @@ std::vector<cv::Point> outlineOnScreen(const std::vector<cv::Point> &contour)
     return screenOutline;
 }
 
-namespace {
-
-struct RefinedMarker
+MarkerRefinement::MarkerRefinement(const MarkerLists &lists) : m_lists(lists)
 {
-    bool hasCentre = false;
-    double cx = 0, cy = 0, tu = -1, tv = -1, d = 0;
-};
+    // Each detection is refined on its own; the results are collected in list order.
+    const int count = std::min(CalibPointCount[0], kMaxCalibPoints);
+    for (int k = 0; k < count; ++k) {
+        for (const Marker &m : lists[k])
+            m_markers.push_back(&m);
+    }
+    m_refined.resize(m_markers.size());
+}
 
-RefinedMarker refineMarker(const Marker &m)
+void MarkerRefinement::refine(int i)
 {
-    RefinedMarker r;
+    const Marker &m = *m_markers[size_t(i)];
+    Refined &r = m_refined[size_t(i)];
     if (!getContourCenter(m.contourPoints, r.cx, r.cy))
-        return r; // a flat outline has no centre
+        return; // a flat outline has no centre
     r.hasCentre = true;
     double scx, scy;
     if (getContourCenter(outlineOnScreen(m.contourPoints), scx, scy))
         searchNearestCameraPoint(scx, scy, r.cx, r.cy, r.tu, r.tv, r.d);
-    return r;
 }
 
-} // namespace
-
-void tweakMarkerCenter(const MarkerLists &lists, std::array<QPointF, 25> &out)
+void MarkerRefinement::collect(std::array<QPointF, 25> &out) const
 {
     qDebug() << "tweakMarkerCenter";
     const int count = std::min(CalibPointCount[0], kMaxCalibPoints);
-    // Each detection is refined on its own; the results are collected in list order.
-    std::vector<const Marker *> markers;
-    for (int k = 0; k < count; ++k) {
-        for (const Marker &m : lists[k])
-            markers.push_back(&m);
-    }
-    std::vector<RefinedMarker> refined(markers.size());
-    auto refineRange = [&](const cv::Range &range) {
-        for (int i = range.start; i < range.end; ++i)
-            refined[size_t(i)] = refineMarker(*markers[size_t(i)]);
-    };
-    const cv::Range all(0, static_cast<int>(markers.size()));
-    if (parallelPasses())
-        cv::parallel_for_(all, refineRange, all.end);
-    else
-        refineRange(all);
-
     size_t next = 0;
     for (int k = 0; k < count; ++k) {
         out[k] = QPointF(0, 0);
-        if (lists[k].empty())
+        if (m_lists[k].empty())
             continue;
         QList<QPointF> points;
-        for (size_t m = 0; m < lists[k].size(); ++m) {
-            const RefinedMarker &r = refined[next++];
+        for (size_t m = 0; m < m_lists[k].size(); ++m) {
+            const Refined &r = m_refined[next++];
             if (!r.hasCentre)
                 continue;
             qDebug() << "    ID:" << k << "Center:" << r.cx << r.cy << "TweakedCenter:" << r.tu << r.tv
@@ -237,6 +229,21 @@ void tweakMarkerCenter(const MarkerLists &lists, std::array<QPointF, 25> &out)
         out[k] = robustMeanPoint(points);
         qDebug() << "ID:" << k << "TweakedCenter:" << out[k];
     }
+}
+
+void tweakMarkerCenter(const MarkerLists &lists, std::array<QPointF, 25> &out)
+{
+    MarkerRefinement refinement(lists);
+    const cv::Range all(0, refinement.count());
+    auto refineRange = [&](const cv::Range &range) {
+        for (int i = range.start; i < range.end; ++i)
+            refinement.refine(i);
+    };
+    if (parallelPasses())
+        cv::parallel_for_(all, refineRange, all.end);
+    else
+        refineRange(all);
+    refinement.collect(out);
 }
 
 } // namespace calib

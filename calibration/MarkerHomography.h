@@ -8,6 +8,8 @@
 #include <opencv2/core.hpp>
 
 #include <array>
+#include <cfloat>
+#include <cmath>
 
 namespace calib {
 
@@ -22,7 +24,15 @@ public:
     void buildDltMatrix();
     void takeHomography();
     void getHomography(double *out) const;
-    void CalcNewPoint(double u, double v, double &x, double &y) const;
+    // Inline: the centre refinement evaluates it some ten thousand times per search.
+    void CalcNewPoint(double u, double v, double &x, double &y) const
+    {
+        const double w = h[6] * u + h[7] * v + h[8];
+        if (std::fabs(w) < DBL_EPSILON)
+            logTinyScale(u, v, w);
+        x = (h[0] * u + h[1] * v + h[2]) / w;
+        y = (h[3] * u + h[4] * v + h[5]) / w;
+    }
 
     float screen[9][2];
     float camera[9][2];
@@ -30,6 +40,8 @@ public:
     double h[9];
 
 private:
+    static void logTinyScale(double u, double v, double w);
+
     cv::Mat m_matA;
     cv::Mat m_matAtA;
     cv::Mat m_matEigenValues;
@@ -61,6 +73,27 @@ void searchNearestCameraPoint(double x, double y, double uStart, double vStart, 
 
 // Marker centres refined so that they are the camera images of the marks' screen centres.
 void tweakMarkerCenter(const MarkerLists &lists, std::array<QPointF, 25> &out);
+
+// The same refinement as one job per detection, so that it can share threads with other work:
+// refine(i) for every i below count() (in any order, on any thread), then collect.
+class MarkerRefinement
+{
+public:
+    explicit MarkerRefinement(const MarkerLists &lists);
+    int count() const { return static_cast<int>(m_markers.size()); }
+    void refine(int i);
+    void collect(std::array<QPointF, 25> &out) const;
+
+private:
+    struct Refined
+    {
+        bool hasCentre = false;
+        double cx = 0, cy = 0, tu = -1, tv = -1, d = 0;
+    };
+    const MarkerLists &m_lists;
+    std::vector<const Marker *> m_markers;
+    std::vector<Refined> m_refined;
+};
 
 // Maps a camera outline to the screen, rounded to whole screen pixels.
 std::vector<cv::Point> outlineOnScreen(const std::vector<cv::Point> &contour);

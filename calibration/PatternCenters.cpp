@@ -9,6 +9,7 @@
 #include "calibration/PatternImage.h"
 #include "calibration/TweakTables.h"
 #include "calibration/WideCalibration.h"
+#include "platform/Clock.h"
 
 #include <QDebug>
 
@@ -58,30 +59,29 @@ bool findPatternCenters(const cv::Mat &image, FloatPair *org, FloatPair *twk, do
 {
     std::array<QPointF, 25> found{}, refined{}, circles{}, shifts{};
     MarkerLists lists;
-    if (parallelPasses()) {
-        // Both searches binarise at the same thresholds. Finding the camera contours needs no
-        // homography, so it shares the threads of the marker passes, longest jobs first.
-        std::vector<int> thresholds;
-        makeThresholdList(image, thresholds);
-        CameraContourSets contours(thresholds.size());
-        const SideJobs side{static_cast<int>(thresholds.size()), [&](int i) {
-                                CameraContourSet &set = contours[size_t(i)];
-                                set.threshold = thresholds[size_t(i)];
-                                set.contours = findCameraContours(image, set.threshold);
-                                set.ready = true;
-                            }};
-        findMarkerCenters(image, found, lists, &thresholds, &side);
-        if (!calcProjection(image, found, homography))
-            return false;
-        tweakMarkerCenter(lists, refined);
-        findCircleCenters(image, circles, shifts, &thresholds, &contours);
-    } else {
-        findMarkerCenters(image, found, lists);
-        if (!calcProjection(image, found, homography))
-            return false;
-        tweakMarkerCenter(lists, refined);
-        findCircleCenters(image, circles, shifts);
-    }
+    // Both searches binarise at the same thresholds. Finding the camera contours needs no
+    // homography, so it is done ahead on threads the marker passes leave free; the circle
+    // passes are charged with what it cost.
+    std::vector<int> thresholds;
+    makeThresholdList(image, thresholds);
+    CameraContourSets contours(thresholds.size());
+    const JobList findContoursAhead{static_cast<int>(thresholds.size()), [&](int i) {
+                                        platform::ElapsedTimer timer;
+                                        timer.start();
+                                        CameraContourSet &set = contours[size_t(i)];
+                                        set.threshold = thresholds[size_t(i)];
+                                        set.contours = findCameraContours(image, set.threshold);
+                                        set.costMs = timer.elapsedMs();
+                                        set.ready = true;
+                                    }};
+    findMarkerCenters(image, found, lists, &thresholds, &findContoursAhead);
+    if (!calcProjection(image, found, homography))
+        return false;
+    // The marker refinement shares the threads of the circle passes.
+    MarkerRefinement refinement(lists);
+    const JobList refineMarkers{refinement.count(), [&](int i) { refinement.refine(i); }};
+    findCircleCenters(image, circles, shifts, &thresholds, &contours, &refineMarkers);
+    refinement.collect(refined);
 
     const int count = std::min(CalibPointCount[0], kMaxCalibPoints);
     std::array<QPointF, 25> centre{};

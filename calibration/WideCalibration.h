@@ -15,7 +15,16 @@ public:
     void setParameters(const double *p);
     void getParameters(double *p) const;
 
-    void undistortPoint(double u, double v, double &uu, double &vv) const;
+    // Inline: the centre refinement evaluates it some ten thousand times per search.
+    void undistortPoint(double u, double v, double &uu, double &vv) const
+    {
+        const double du = u - m_tp[8];
+        const double dv = v - m_tp[9];
+        const double r2 = du * du + dv * dv;
+        const double f = 1.0 + m_tp[10] * r2 + m_tp[11] * r2 * r2 + m_tp[12] * r2 * r2 * r2;
+        uu = m_tp[8] + f * du;
+        vv = m_tp[9] + f * dv;
+    }
     void cameraToScreen(double u, double v, double &x, double &y) const;
 
     void mapAllPoints();

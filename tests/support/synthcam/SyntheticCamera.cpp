@@ -88,7 +88,25 @@ bool modelScreenToCamera(const Model &m, double x, double y, double &u, double &
     return std::hypot(fx - x, fy - y) < 1e-6;
 }
 
+namespace {
+Model modelForCorners(int lensCode, int acParameter, int width, int height, bool ceiling, bool rear,
+                      cv::Point2f shift);
+}
+
 Model makeModel(int lensCode, int acParameter, int width, int height, bool ceiling, bool rear)
+{
+    return modelForCorners(lensCode, acParameter, width, height, ceiling, rear, cv::Point2f(0, 0));
+}
+
+Model makeShiftedModel(int lensCode, int acParameter, int width, int height, double dx, double dy)
+{
+    return modelForCorners(lensCode, acParameter, width, height, false, false,
+                           cv::Point2f(float(dx), float(dy)));
+}
+
+namespace {
+Model modelForCorners(int lensCode, int acParameter, int width, int height, bool ceiling, bool rear,
+                      cv::Point2f shift)
 {
     const Radial r = lensRadial(lensCode, acParameter);
     Model m{};
@@ -106,7 +124,7 @@ Model makeModel(int lensCode, int acParameter, int width, int height, bool ceili
     cv::Point2f corrected[4];
     for (int i = 0; i < 4; ++i) {
         double uu, vv;
-        undistort(m, cameraCorners[i].x, cameraCorners[i].y, uu, vv);
+        undistort(m, cameraCorners[i].x + shift.x, cameraCorners[i].y + shift.y, uu, vv);
         corrected[i] = cv::Point2f(static_cast<float>(uu), static_cast<float>(vv));
     }
     // Seen from behind the screen the view is mirrored, hung from the ceiling it is upside down.
@@ -120,6 +138,7 @@ Model makeModel(int lensCode, int acParameter, int width, int height, bool ceili
         m[i] = h.at<double>(i / 3, i % 3) / s;
     return m;
 }
+} // namespace
 
 SyntheticCamera::SyntheticCamera(const Settings &settings) : m_settings(settings)
 {

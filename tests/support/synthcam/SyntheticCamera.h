@@ -27,6 +27,8 @@ bool modelScreenToCamera(const Model &model, double x, double y, double &u, doub
 // projection is seen mirrored, a ceiling mounting upside down.
 Model makeModel(int lensCode, int acParameter, int width, int height, bool ceiling = false,
                 bool rear = false);
+// The same view moved across the frame by (dx, dy) camera pixels, for screens the frame edge cuts.
+Model makeShiftedModel(int lensCode, int acParameter, int width, int height, double dx, double dy);
 
 struct Settings
 {
