@@ -18,12 +18,11 @@ namespace {
 class ThreadTimeClock : public platform::Clock
 {
 public:
-    ThreadTimeClock() { platform::setClock(this); }
-    ~ThreadTimeClock() override { platform::setClock(nullptr); }
     int64_t nowMs() const override { return s_nNow; }
     static void spend(int64_t ms) { s_nNow += ms; }
 
 private:
+    platform::ServiceInstall<platform::Clock> m_sInstall = platform::clock.install(this);
     static thread_local int64_t s_nNow;
 };
 thread_local int64_t ThreadTimeClock::s_nNow = 1000000;
