@@ -210,9 +210,16 @@ void skylomaincontrol::slotCalibReadyEnd(int nDevNum)
         qDebug() << "slotCalibReadyEnd: not the module being calibrated" << m_nCalibDev;
         return;
     }
-    if (m_eCalibrationState == ecsAUTO_CAL_WAIT_PARAMETER_ACK && m_eThreadState == etaAUTO_CALIBRATION)
-        StopOrNextCalibration(true, calib::calib_success, nDevNum);
-    else if (m_eCalibrationState == ecsMANUAL_CAL_WAIT_PARAMETER_ACK &&
-             m_eThreadState == etaMANUAL_CALIBRATION)
-        StopOrNextCalibration(false, calib::calib_success, nDevNum);
+    const bool bAuto =
+        m_eCalibrationState == ecsAUTO_CAL_WAIT_PARAMETER_ACK && m_eThreadState == etaAUTO_CALIBRATION;
+    const bool bManual =
+        m_eCalibrationState == ecsMANUAL_CAL_WAIT_PARAMETER_ACK && m_eThreadState == etaMANUAL_CALIBRATION;
+    if (!bAuto && !bManual)
+        return;
+    // The module has stored a good calibration: it counts as calibrated from now on, not only
+    // after its record is read again at the next connection (the wizard and the end of a
+    // cancelled run ask for it).
+    if (calib::calib_success != 0)
+        m_psCamDevCtrl->markCalibrated(nDevNum);
+    StopOrNextCalibration(bAuto, calib::calib_success, nDevNum);
 }

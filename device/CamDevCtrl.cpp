@@ -243,6 +243,12 @@ bool CamDevCtrl::isEepromValid(int nDevNum) const
     return validDev(nDevNum) && m_sSlot[nDevNum].eepromValid;
 }
 
+void CamDevCtrl::markCalibrated(int nDevNum)
+{
+    if (validDev(nDevNum))
+        m_sSlot[nDevNum].eepromValid = true;
+}
+
 void CamDevCtrl::swapDevice()
 {
     std::swap(m_sSlot[0], m_sSlot[1]);

@@ -60,6 +60,8 @@ public:
     bool isDeviceReady(int nDevNum) const;
     const char *getDeviceSerial(int nDevNum) const;
     bool isEepromValid(int nDevNum) const;
+    // The module confirmed a stored calibration record: it is calibrated from now on.
+    void markCalibrated(int nDevNum);
     void swapDevice();
     bool Close(int nDevNum);
     int getNumDevice() const { return m_nNumDevice; }

@@ -137,6 +137,18 @@ TEST_F(CalibrationFixture, LensWithoutGridRunsItsScreensAndFails)
     EXPECT_EQ(ctl->getThreadState(), etaTRACKING);
 }
 
+TEST_F(CalibrationFixture, NewModuleCountsAsCalibratedOnceItStoredItsRecord)
+{
+    connectFor(1, 1, false, false, false);
+    ASSERT_FALSE(ctl->isDeviceCalibrated(1));
+    ctl->startAutoCalibration();
+    ASSERT_TRUE(waitRunOver());
+    ASSERT_EQ(module(0).count(CMD_SET_CALIB_PARAMETER), 1);
+    EXPECT_TRUE(prompt.m_shown.isEmpty());
+    EXPECT_TRUE(ctl->isDeviceCalibrated(1));
+    EXPECT_EQ(ctl->getThreadState(), etaTRACKING);
+}
+
 TEST_F(CalibrationFixture, FirstOfTwoModulesFailsTheSecondIsStillCalibrated)
 {
     connectFor(2, 1);
