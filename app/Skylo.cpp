@@ -132,12 +132,6 @@ void Skylo::setupAlignmentDlg(bool create)
     qDebug() << "Skylo::setupAlignmentDlg()" << create;
 }
 
-void Skylo::setupEngineerMode(bool create, int nDevNum)
-{
-    // Nothing requests the engineer dialog; it is never created.
-    qDebug() << "Skylo::setupEngineerMode()" << create << nDevNum;
-}
-
 void Skylo::tearDownDialogs()
 {
     setupWizardDlg(false);

@@ -1,6 +1,7 @@
 // The window messages that drive the system: device changes, suspend and resume, display
 // changes, the partner application and the end of the session.
 #include "app/DeviceChangeFilter.h"
+#include "app/EngineerMode.h"
 #include "app/Skylo.h"
 #include "app/SkyloTray.h"
 #include "control/skylomaincontrol.h"
@@ -11,6 +12,7 @@
 
 #include <QDebug>
 
+#include <initializer_list>
 #include <utility>
 
 bool Skylo::event(QEvent *e)
@@ -175,7 +177,7 @@ void Skylo::hideDialogs()
 {
     // The calibration window comes with calibration sequencing; until then the controller
     // holds none.
-    for (QDialog *pDialog : {m_psWizardDlg, m_psAlignDlg, m_psEngineerDlg})
+    for (QDialog *pDialog : std::initializer_list<QDialog *>{m_psWizardDlg, m_psAlignDlg, m_psEngineerDlg})
         if (pDialog != nullptr)
             pDialog->hide();
 }

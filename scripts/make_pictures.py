@@ -289,12 +289,20 @@ def make_splash():
     return c
 
 
+def make_about():
+    """The About box's product picture: the emblem, 128 x 128, shown at 64 px and more."""
+    c = Canvas(128, 128)
+    draw_emblem(c, 0, 0, 128)
+    return c
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "images")
     os.makedirs(out, exist_ok=True)
     make_icon(256).save_png(os.path.join(out, "icon.png"))
     make_splash().save_png(os.path.join(out, "splash.png"))
+    make_about().save_png(os.path.join(out, "about.png"))
 
 
 if __name__ == "__main__":

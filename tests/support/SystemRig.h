@@ -6,6 +6,7 @@
 #include "FakeTime.h"
 #include "RecordingInputPorts.h"
 #include "ScriptedMessagePrompt.h"
+#include "TempAutostartFolder.h"
 #include "TempDataFolder.h"
 #include "device/CamRecords.h"
 #include "platform/notify/FakeDeviceNotifier.h"
@@ -47,6 +48,7 @@ struct SystemRig
     }
 
     TempDataFolder folder;
+    TempAutostartFolder autostart;
     FakeClock clock;
     FakeSleeper sleeper{&clock};
     FakeDisplaySource displays;
