@@ -3,6 +3,7 @@
 // session.
 #include "CamSimModule.h"
 #include "CamSimUmockdev.h"
+#include "VirtualDisplay.h"
 #include "XTrayHost.h"
 #include "device/CamRecords.h"
 
@@ -21,63 +22,6 @@
 #include <memory>
 
 namespace {
-
-// Xvfb on a display number it picks itself and reports.
-class VirtualDisplay
-{
-public:
-    bool start()
-    {
-        const QString sXvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (sXvfb.isEmpty())
-            return false;
-        QProcessEnvironment sEnv = QProcessEnvironment::systemEnvironment();
-        sEnv.remove(QStringLiteral("LD_PRELOAD")); // the X server needs no simulated devices
-        m_sProcess.setProcessEnvironment(sEnv);
-        m_sProcess.setProcessChannelMode(QProcess::SeparateChannels);
-        // -noreset: without it the server resets when its last client leaves and refuses
-        // connections for a moment.
-        m_sProcess.start(sXvfb,
-                         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
-                          QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
-                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QElapsedTimer sTimer;
-        sTimer.start();
-        while (!m_sProcess.canReadLine() && m_sProcess.state() != QProcess::NotRunning &&
-               sTimer.elapsed() < 5000)
-            m_sProcess.waitForReadyRead(100);
-        bool bNumber = false;
-        const int nDisplay = m_sProcess.readLine().trimmed().toInt(&bNumber);
-        if (!bNumber)
-            return false;
-        m_sName = ":" + QByteArray::number(nDisplay);
-        return true;
-    }
-    ~VirtualDisplay()
-    {
-        m_sProcess.terminate();
-        if (!m_sProcess.waitForFinished(2000))
-            m_sProcess.kill();
-        m_sProcess.waitForFinished(1000);
-    }
-    QByteArray name() const { return m_sName; }
-
-private:
-    QProcess m_sProcess;
-    QByteArray m_sName;
-};
-
-bool waitUntil(const std::function<bool()> &fnDone, int nMs)
-{
-    QElapsedTimer sTimer;
-    sTimer.start();
-    while (!fnDone()) {
-        if (sTimer.elapsed() > nMs)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 TEST(RealRunTest, StartsDocksConnectsAndEndsWithTheSession)
 {
