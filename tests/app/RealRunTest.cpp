@@ -138,4 +138,205 @@ TEST(RealRunTest, StartsDocksConnectsAndEndsWithTheSession)
     }
 }
 
+// The running program on one module, driven through its tray menu as a user would: the
+// menu, finger-touch and pen mode, the About box and Exit, with screenshots to look at.
+class ProgramWalk
+{
+public:
+    ProgramWalk(const QByteArray &sDisplay, const QString &sTemp) : m_sDisplay(sDisplay)
+    {
+        m_sData = sTemp + QStringLiteral("/data");
+        const QString sLockSpace = sTemp + QStringLiteral("/tmp");
+        const QString sRuntime = sTemp + QStringLiteral("/xdg");
+        m_sConfigHome = sTemp + QStringLiteral("/config");
+        for (const QString &sFolder : {m_sData, sLockSpace, sRuntime, m_sConfigHome})
+            QDir().mkpath(sFolder);
+        QFile::setPermissions(sRuntime,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_sEnv = QProcessEnvironment::systemEnvironment();
+        m_sEnv.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(sDisplay));
+        m_sEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        m_sEnv.remove(QStringLiteral("QT_FONT_DPI"));
+        m_sEnv.insert(QStringLiteral("PLENVAR_DATA_DIR"), m_sData);
+        m_sEnv.insert(QStringLiteral("TMPDIR"), sLockSpace);
+        m_sEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), sRuntime);
+        m_sEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), m_sConfigHome); // the session's autostart folder
+        m_sEnv.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        m_sProgram.setProcessEnvironment(m_sEnv);
+        m_sProgram.setProcessChannelMode(QProcess::MergedChannels);
+    }
+    ~ProgramWalk()
+    {
+        if (m_sProgram.state() != QProcess::NotRunning) {
+            m_sProgram.kill();
+            m_sProgram.waitForFinished(2000);
+        }
+    }
+
+    void start() { m_sProgram.start(QStringLiteral(PLENVAR_DRIVER), QStringList()); }
+    QProcess &program() { return m_sProgram; }
+    const QByteArray &log() const { return m_sLog; }
+    QString dataFolder() const { return m_sData; }
+    QString configHome() const { return m_sConfigHome; }
+
+    // Reads the program's log and serves the notification area meanwhile.
+    void pump(XTrayHost &sTray)
+    {
+        m_sProgram.waitForReadyRead(20);
+        m_sLog += m_sProgram.readAll();
+        sTray.poll();
+    }
+    // Waits until the log holds sText after what was read before the wait began at nFrom.
+    bool waitForLog(XTrayHost &sTray, const QByteArray &sText, int nMs, int nFrom = 0)
+    {
+        return waitUntil(
+                   [&] {
+                       pump(sTray);
+                       return m_sLog.indexOf(sText, nFrom) >= 0 || m_sProgram.state() != QProcess::Running;
+                   },
+                   nMs) &&
+               m_sLog.indexOf(sText, nFrom) >= 0;
+    }
+    // Opens the tray menu with a left click on the docked icon and picks an entry with the
+    // keyboard: nUp presses of Up from the bottom (Exit is 1), nDown presses of Down from the top.
+    bool pickFromMenu(XTrayHost &sTray, int nUp, int nDown, const QString &sShot = QString())
+    {
+        // The icon docks anew each time the program hides and shows it; a click that came
+        // while it was away is tried again.
+        bool bOpen = false;
+        for (int nTry = 0; nTry < 6 && !bOpen; ++nTry) {
+            if (!xdotool(m_sDisplay, {"mousemove", "16", "16", "click", "1"}))
+                return false;
+            bOpen = waitUntil(
+                [&] {
+                    pump(sTray);
+                    return !findMenu().isEmpty();
+                },
+                800);
+        }
+        if (!bOpen)
+            return false;
+        if (!sShot.isEmpty())
+            shoot(sShot);
+        for (int i = 0; i < nUp; ++i)
+            xdotool(m_sDisplay, {"key", "Up"});
+        for (int i = 0; i < nDown; ++i)
+            xdotool(m_sDisplay, {"key", "Down"});
+        return xdotool(m_sDisplay, {"key", "Return"});
+    }
+    // The tray menu's window on the screen, empty while none is open.
+    QRect findMenu() const { return findXWindow(m_sDisplay, QByteArray()); }
+    void shoot(const QString &sName) const
+    {
+        const QImage sScreen = grabXScreen(m_sDisplay);
+        EXPECT_FALSE(sScreen.isNull());
+        EXPECT_TRUE(sScreen.save(screenshotFolder() + "/walk-" + sName + ".png"));
+    }
+
+private:
+    QByteArray m_sDisplay;
+    QString m_sData;
+    QString m_sConfigHome;
+    QProcessEnvironment m_sEnv;
+    QProcess m_sProgram;
+    QByteArray m_sLog;
+};
+
+TEST(RealRunTest, WalkThroughTheTrayMenu)
+{
+    camsim::CamSimModule sModule("SIM-WALK-1");
+    tEEPROM sEeprom;
+    sEeprom.window_width = 1280;
+    sEeprom.window_height = 800;
+    sModule.setEeprom(sEeprom);
+    camsim::CamSimUmockdev sHost;
+    if (!camsim::CamSimUmockdev::available())
+        GTEST_SKIP() << "not run under umockdev-wrapper";
+    VirtualDisplay sDisplay;
+    if (!sDisplay.start())
+        GTEST_SKIP() << "no Xvfb";
+    XTrayHost sTray(sDisplay.name());
+    ASSERT_TRUE(sTray.isReady());
+    sHost.addModule(&sModule);
+
+    QTemporaryDir sTemp;
+    ProgramWalk sWalk(sDisplay.name(), sTemp.path());
+    sWalk.start();
+    ASSERT_TRUE(sWalk.program().waitForStarted(5000));
+    ASSERT_TRUE(sWalk.waitForLog(sTray, "SkyloTray::updateConnect(): true true", 12000))
+        << sWalk.log().right(3000).constData();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            sWalk.pump(sTray);
+            return sTray.dockedIcon() != 0;
+        },
+        5000));
+    EXPECT_TRUE(sModule.tracking());
+    EXPECT_EQ(sModule.fingerTouchMode(), 0);
+
+    // Finger Touch Mode: the third entry from the bottom.
+    int nFrom = sWalk.log().size();
+    ASSERT_TRUE(sWalk.pickFromMenu(sTray, 3, 0, "menu"));
+    EXPECT_TRUE(sWalk.waitForLog(sTray, "Skylo::switchInputMode() 1", 5000, nFrom));
+    // The white overlay covers the desktop while tracking restarts.
+    EXPECT_TRUE(sWalk.waitForLog(sTray, "NotifyWait: false", 8000, nFrom));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            sWalk.pump(sTray);
+            return sModule.fingerTouchMode() == 1 && sModule.tracking();
+        },
+        5000));
+    sWalk.shoot("finger-mode");
+    // Pen Mode, one entry above.
+    nFrom = sWalk.log().size();
+    ASSERT_TRUE(sWalk.pickFromMenu(sTray, 4, 0)) << sWalk.log().right(4000).constData();
+    EXPECT_TRUE(sWalk.waitForLog(sTray, "Skylo::switchInputMode() 0", 5000, nFrom));
+    EXPECT_TRUE(sWalk.waitForLog(sTray, "NotifyWait: false", 8000, nFrom));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            sWalk.pump(sTray);
+            return sModule.fingerTouchMode() == 0 && sModule.tracking();
+        },
+        5000));
+    QSettings sConfig(sWalk.dataFolder() + QStringLiteral("/VELMORA/Plenvar Driver/config.ini"),
+                      QSettings::IniFormat);
+    EXPECT_EQ(sConfig.value(QStringLiteral("Configuration/Pen_Touch_Mode")).toString(), QStringLiteral("0"));
+
+    // About: the second from the bottom; Escape closes it.
+    nFrom = sWalk.log().size();
+    ASSERT_TRUE(sWalk.pickFromMenu(sTray, 2, 0));
+    EXPECT_TRUE(sWalk.waitForLog(sTray, "Skylo::StartAbout()", 5000, nFrom));
+    QRect sAbout;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            sWalk.pump(sTray);
+            sAbout = findXWindow(sDisplay.name(), "About Plenvar");
+            return !sAbout.isEmpty();
+        },
+        5000));
+    EXPECT_EQ(sAbout.size(), QSize(400, 210));
+    sWalk.shoot("about");
+    xdotool(sDisplay.name(), {"key", "Escape"});
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            sWalk.pump(sTray);
+            return findXWindow(sDisplay.name(), "About Plenvar").isEmpty();
+        },
+        5000));
+
+    // Exit, the last entry: the ordinary shutdown.
+    ASSERT_TRUE(sWalk.pickFromMenu(sTray, 1, 0));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            sWalk.pump(sTray);
+            return sWalk.program().state() == QProcess::NotRunning;
+        },
+        8000))
+        << sWalk.log().right(3000).constData();
+    EXPECT_EQ(sWalk.program().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sWalk.program().exitCode(), 0);
+    EXPECT_EQ(sModule.transferMode(), 0);
+    EXPECT_FALSE(sWalk.log().contains("WM_ENDSESSION"));
+}
+
 } // namespace

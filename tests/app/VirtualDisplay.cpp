@@ -93,6 +93,11 @@ QRect findXWindow(const QByteArray &sDisplayName, const QByteArray &sTitle)
             if (XGetWindowAttributes(pDisplay, pChildren[i], &sAttributes) == 0 ||
                 sAttributes.map_state != IsViewable)
                 continue;
+            if (sTitle.isEmpty()) {
+                if (sAttributes.override_redirect && sAttributes.width > 1 && sAttributes.height > 1)
+                    sFound = QRect(sAttributes.x, sAttributes.y, sAttributes.width, sAttributes.height);
+                continue;
+            }
             char *pName = nullptr;
             if (XFetchName(pDisplay, pChildren[i], &pName) != 0 && pName != nullptr) {
                 if (sTitle == pName)

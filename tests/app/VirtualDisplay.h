@@ -23,7 +23,8 @@ private:
 
 // What the X display shows now, the whole screen; null when it cannot be read.
 QImage grabXScreen(const QByteArray &sDisplayName);
-// A top-level window's rectangle on the screen, found by its title; empty when none is mapped.
+// A top-level window's rectangle on the screen, found by its title; an empty title finds the
+// first popup (a menu). Empty when none is mapped.
 QRect findXWindow(const QByteArray &sDisplayName, const QByteArray &sTitle);
 
 // Polls fnDone every 20 ms of real time for up to nMs.
