@@ -1,5 +1,6 @@
 #include "app/AboutDlg.h"
 
+#include "app/DialogFont.h"
 #include "foundation/Edition.h"
 #include "platform/DisplaySource.h"
 #include "ui_AboutDlg.h"
@@ -17,7 +18,6 @@ constexpr const char *kLegalLine = "Copyright (C) Velmora. All rights reserved."
 constexpr const char *kWebLink = "<a href=\"https://www.velmora.example/\">www.velmora.example</a>";
 #endif
 
-constexpr int kKorean = 14;
 constexpr double kBaseDpi = 96.0;
 
 // The primary screen is the GUI layer's first one; without a screen nothing is scaled.
@@ -65,20 +65,13 @@ AboutDlg::AboutDlg(QWidget *parent) : QDialog(parent), m_pUi(new Ui::AboutDlg)
 
 AboutDlg::~AboutDlg() = default;
 
-QString AboutDlg::fontFamilyFor(int languageIndex)
-{
-    // The Korean family of current Windows releases; fontconfig stands in a Hangul font
-    // where it is not installed.
-    return QString::fromUtf8(languageIndex == kKorean ? "Malgun Gothic" : "Tahoma");
-}
-
 void AboutDlg::setInfo(QString title, QString firmware, int languageIndex)
 {
     setWindowTitle(title);
     m_pUi->labelHardVer->setText(QStringLiteral("Firmware Version : ") + firmware);
     // The title label keeps the font of its style sheet.
-    QFont sFont = font();
-    sFont.setFamily(fontFamilyFor(languageIndex));
+    QFont sFont = dialogfont::forLanguage(languageIndex);
+    sFont.setPointSizeF(font().pointSizeF());
     setFont(sFont);
 }
 

@@ -28,9 +28,6 @@ public:
     void setInfo(QString title, QString firmware, int languageIndex);
     double dpiRatio() const { return m_dpiRatio; }
 
-    // The family the dialogs use for a language.
-    static QString fontFamilyFor(int languageIndex);
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

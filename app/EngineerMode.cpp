@@ -1,5 +1,6 @@
 #include "app/EngineerMode.h"
 
+#include "app/DialogFont.h"
 #include "foundation/SkyloUtils.h"
 #include "ui_EngineerMode.h"
 
@@ -10,6 +11,10 @@ EngineerMode::EngineerMode(QWidget *parent, const EngineerModeRecord &sRecord)
 {
     m_pUi->setupUi(this);
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    // Fixed English texts in fixed fields, measured for the dialog font.
+    QFont sFont = dialogfont::named("Tahoma");
+    sFont.setPointSizeF(font().pointSizeF());
+    setFont(sFont);
 
     // Bottom right of the module's display. A module without a display gets an empty
     // rectangle (right and bottom -1), which puts the dialog off screen, above and left.
