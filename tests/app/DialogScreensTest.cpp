@@ -1,6 +1,7 @@
 // The About box and the engineer dialog on a real X display, at the resolutions the program
 // meets, with screenshots for a person to look at in <build>/screens.
 #include "VirtualDisplay.h"
+#include "XScreen.h"
 
 #include <QColor>
 #include <QProcess>
@@ -25,7 +26,7 @@ protected:
         m_sPreview.setProcessEnvironment(sEnv);
         m_sPreview.setProcessChannelMode(QProcess::SeparateChannels);
         m_sPreview.start(QStringLiteral(DIALOG_PREVIEW), sArgs);
-        return waitUntil(
+        return xscreen::waitUntil(
                    [&] {
                        m_sPreview.waitForReadyRead(20);
                        m_sOutput += m_sPreview.readAllStandardOutput();
@@ -45,13 +46,13 @@ protected:
     // The screenshot, and the dialog cut out of it for a closer look.
     static void save(const QImage &sScreen, const QRect &sDialog, const QString &sName)
     {
-        ASSERT_TRUE(sScreen.save(screenshotFolder() + "/" + sName + ".png"));
+        ASSERT_TRUE(sScreen.save(xscreen::screenshotFolder() + "/" + sName + ".png"));
         ASSERT_TRUE(sScreen.copy(sDialog.adjusted(-8, -8, 8, 8))
-                        .save(screenshotFolder() + "/" + sName + "-dialog.png"));
+                        .save(xscreen::screenshotFolder() + "/" + sName + "-dialog.png"));
     }
     bool ended()
     {
-        return waitUntil([&] { return m_sPreview.waitForFinished(20); }, 4000);
+        return xscreen::waitUntil([&] { return m_sPreview.waitForFinished(20); }, 4000);
     }
     ~DialogScreensTest() override
     {
@@ -95,22 +96,23 @@ TEST_F(DialogScreensTest, AboutBoxAtEachResolutionClosesWithEscape)
     };
     for (const auto &c : sCases) {
         SCOPED_TRACE(c.pShot);
-        VirtualDisplay sDisplay;
+        testsupport::VirtualDisplay sDisplay;
         if (!sDisplay.start(c.pScreen, c.nDpi))
             GTEST_SKIP() << "no Xvfb";
         m_sOutput.clear();
         ASSERT_TRUE(show(sDisplay.name(), {"about", QString::number(c.nLanguageId), c.pFirmware}))
             << m_sPreview.readAllStandardError().constData();
         // The English title is found on the X display itself.
-        const QRect sWindow = c.nLanguageId == 7 ? findXWindow(sDisplay.name(), "About Plenvar") : reported();
+        const QRect sWindow =
+            c.nLanguageId == 7 ? xscreen::findWindow(sDisplay.name(), "About Plenvar") : reported();
         EXPECT_EQ(sWindow.size(), c.sSize);
         EXPECT_EQ(reported().size(), c.sSize);
-        const QImage sScreen = grabXScreen(sDisplay.name());
+        const QImage sScreen = xscreen::grab(sDisplay.name());
         ASSERT_FALSE(sScreen.isNull());
         save(sScreen, sWindow, c.pShot);
         EXPECT_GT(colours(sScreen, sWindow), 20); // picture, texts and button are drawn
         // Escape closes the box, and with it the preview.
-        ASSERT_TRUE(xdotool(sDisplay.name(), {"key", "Escape"}));
+        ASSERT_TRUE(xscreen::xdotool(sDisplay.name(), {"key", "Escape"}));
         EXPECT_TRUE(ended());
         m_sPreview.waitForFinished(1000);
     }
@@ -118,19 +120,19 @@ TEST_F(DialogScreensTest, AboutBoxAtEachResolutionClosesWithEscape)
 
 TEST_F(DialogScreensTest, EngineerDialogSitsAtTheBottomRight)
 {
-    VirtualDisplay sDisplay;
+    testsupport::VirtualDisplay sDisplay;
     if (!sDisplay.start("1280x800x24", 96))
         GTEST_SKIP() << "no Xvfb";
     ASSERT_TRUE(show(sDisplay.name(), {"engineer", "0"})) << m_sPreview.readAllStandardError().constData();
-    const QRect sWindow = findXWindow(sDisplay.name(), "Engineer Mode");
+    const QRect sWindow = xscreen::findWindow(sDisplay.name(), "Engineer Mode");
     EXPECT_EQ(sWindow, QRect(1279 - 338 - 8, 799 - 414 - 8, 338, 414));
-    const QImage sScreen = grabXScreen(sDisplay.name());
+    const QImage sScreen = xscreen::grab(sDisplay.name());
     ASSERT_FALSE(sScreen.isNull());
     save(sScreen, sWindow, "engineer-96");
     EXPECT_GT(colours(sScreen, sWindow), 20);
     // OK hides it; the preview ends with it.
-    ASSERT_TRUE(xdotool(sDisplay.name(), {"mousemove", QString::number(sWindow.x() + 280),
-                                          QString::number(sWindow.y() + 385), "click", "1"}));
+    ASSERT_TRUE(xscreen::xdotool(sDisplay.name(), {"mousemove", QString::number(sWindow.x() + 280),
+                                                   QString::number(sWindow.y() + 385), "click", "1"}));
     EXPECT_TRUE(ended());
 }
 

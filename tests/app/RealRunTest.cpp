@@ -4,6 +4,7 @@
 #include "CamSimModule.h"
 #include "CamSimUmockdev.h"
 #include "VirtualDisplay.h"
+#include "XScreen.h"
 #include "XTrayHost.h"
 #include "device/CamRecords.h"
 
@@ -33,7 +34,7 @@ TEST(RealRunTest, StartsDocksConnectsAndEndsWithTheSession)
     camsim::CamSimUmockdev sHost; // the testbed, before the check that looks for it
     if (!camsim::CamSimUmockdev::available())
         GTEST_SKIP() << "not run under umockdev-wrapper";
-    VirtualDisplay sDisplay;
+    testsupport::VirtualDisplay sDisplay;
     if (!sDisplay.start())
         GTEST_SKIP() << "no Xvfb";
     XTrayHost sTray(sDisplay.name());
@@ -81,7 +82,7 @@ TEST(RealRunTest, StartsDocksConnectsAndEndsWithTheSession)
         sTray.poll();
     };
     const QByteArray sConnected = "SkyloTray::updateConnect(): true true";
-    EXPECT_TRUE(waitUntil(
+    EXPECT_TRUE(xscreen::waitUntil(
         [&] {
             readLog();
             return (sLog.contains(sConnected) && sTray.dockedIcon() != 0) ||
@@ -102,7 +103,7 @@ TEST(RealRunTest, StartsDocksConnectsAndEndsWithTheSession)
     sSecond.start(QStringLiteral(PLENVAR_DRIVER), QStringList());
     QProcessEnvironment sKeyEnv = sEnv;
     sKeyEnv.remove(QStringLiteral("LD_PRELOAD"));
-    EXPECT_TRUE(waitUntil(
+    EXPECT_TRUE(xscreen::waitUntil(
         [&] {
             readLog();
             QProcess sKey;
@@ -119,7 +120,7 @@ TEST(RealRunTest, StartsDocksConnectsAndEndsWithTheSession)
     EXPECT_TRUE(sModule.tracking());
 
     sProgram.terminate(); // SIGTERM: the session ends
-    EXPECT_TRUE(waitUntil(
+    EXPECT_TRUE(xscreen::waitUntil(
         [&] {
             readLog();
             return sProgram.state() == QProcess::NotRunning;
@@ -189,7 +190,7 @@ public:
     // Waits until the log holds sText after what was read before the wait began at nFrom.
     bool waitForLog(XTrayHost &sTray, const QByteArray &sText, int nMs, int nFrom = 0)
     {
-        return waitUntil(
+        return xscreen::waitUntil(
                    [&] {
                        pump(sTray);
                        return m_sLog.indexOf(sText, nFrom) >= 0 || m_sProgram.state() != QProcess::Running;
@@ -205,9 +206,9 @@ public:
         // while it was away is tried again.
         bool bOpen = false;
         for (int nTry = 0; nTry < 6 && !bOpen; ++nTry) {
-            if (!xdotool(m_sDisplay, {"mousemove", "16", "16", "click", "1"}))
+            if (!xscreen::xdotool(m_sDisplay, {"mousemove", "16", "16", "click", "1"}))
                 return false;
-            bOpen = waitUntil(
+            bOpen = xscreen::waitUntil(
                 [&] {
                     pump(sTray);
                     return !findMenu().isEmpty();
@@ -219,18 +220,18 @@ public:
         if (!sShot.isEmpty())
             shoot(sShot);
         for (int i = 0; i < nUp; ++i)
-            xdotool(m_sDisplay, {"key", "Up"});
+            xscreen::xdotool(m_sDisplay, {"key", "Up"});
         for (int i = 0; i < nDown; ++i)
-            xdotool(m_sDisplay, {"key", "Down"});
-        return xdotool(m_sDisplay, {"key", "Return"});
+            xscreen::xdotool(m_sDisplay, {"key", "Down"});
+        return xscreen::xdotool(m_sDisplay, {"key", "Return"});
     }
     // The tray menu's window on the screen, empty while none is open.
-    QRect findMenu() const { return findXWindow(m_sDisplay, QByteArray()); }
+    QRect findMenu() const { return xscreen::findWindow(m_sDisplay, QByteArray()); }
     void shoot(const QString &sName) const
     {
-        const QImage sScreen = grabXScreen(m_sDisplay);
+        const QImage sScreen = xscreen::grab(m_sDisplay);
         EXPECT_FALSE(sScreen.isNull());
-        EXPECT_TRUE(sScreen.save(screenshotFolder() + "/walk-" + sName + ".png"));
+        EXPECT_TRUE(sScreen.save(xscreen::screenshotFolder() + "/walk-" + sName + ".png"));
     }
 
 private:
@@ -252,7 +253,7 @@ TEST(RealRunTest, WalkThroughTheTrayMenu)
     camsim::CamSimUmockdev sHost;
     if (!camsim::CamSimUmockdev::available())
         GTEST_SKIP() << "not run under umockdev-wrapper";
-    VirtualDisplay sDisplay;
+    testsupport::VirtualDisplay sDisplay;
     if (!sDisplay.start())
         GTEST_SKIP() << "no Xvfb";
     XTrayHost sTray(sDisplay.name());
@@ -265,7 +266,7 @@ TEST(RealRunTest, WalkThroughTheTrayMenu)
     ASSERT_TRUE(sWalk.program().waitForStarted(5000));
     ASSERT_TRUE(sWalk.waitForLog(sTray, "SkyloTray::updateConnect(): true true", 12000))
         << sWalk.log().right(3000).constData();
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(xscreen::waitUntil(
         [&] {
             sWalk.pump(sTray);
             return sTray.dockedIcon() != 0;
@@ -280,7 +281,7 @@ TEST(RealRunTest, WalkThroughTheTrayMenu)
     EXPECT_TRUE(sWalk.waitForLog(sTray, "Skylo::switchInputMode() 1", 5000, nFrom));
     // The white overlay covers the desktop while tracking restarts.
     EXPECT_TRUE(sWalk.waitForLog(sTray, "NotifyWait: false", 8000, nFrom));
-    EXPECT_TRUE(waitUntil(
+    EXPECT_TRUE(xscreen::waitUntil(
         [&] {
             sWalk.pump(sTray);
             return sModule.fingerTouchMode() == 1 && sModule.tracking();
@@ -292,7 +293,7 @@ TEST(RealRunTest, WalkThroughTheTrayMenu)
     ASSERT_TRUE(sWalk.pickFromMenu(sTray, 4, 0)) << sWalk.log().right(4000).constData();
     EXPECT_TRUE(sWalk.waitForLog(sTray, "Skylo::switchInputMode() 0", 5000, nFrom));
     EXPECT_TRUE(sWalk.waitForLog(sTray, "NotifyWait: false", 8000, nFrom));
-    EXPECT_TRUE(waitUntil(
+    EXPECT_TRUE(xscreen::waitUntil(
         [&] {
             sWalk.pump(sTray);
             return sModule.fingerTouchMode() == 0 && sModule.tracking();
@@ -307,26 +308,26 @@ TEST(RealRunTest, WalkThroughTheTrayMenu)
     ASSERT_TRUE(sWalk.pickFromMenu(sTray, 2, 0));
     EXPECT_TRUE(sWalk.waitForLog(sTray, "Skylo::StartAbout()", 5000, nFrom));
     QRect sAbout;
-    EXPECT_TRUE(waitUntil(
+    EXPECT_TRUE(xscreen::waitUntil(
         [&] {
             sWalk.pump(sTray);
-            sAbout = findXWindow(sDisplay.name(), "About Plenvar");
+            sAbout = xscreen::findWindow(sDisplay.name(), "About Plenvar");
             return !sAbout.isEmpty();
         },
         5000));
     EXPECT_EQ(sAbout.size(), QSize(400, 210));
     sWalk.shoot("about");
-    xdotool(sDisplay.name(), {"key", "Escape"});
-    EXPECT_TRUE(waitUntil(
+    xscreen::xdotool(sDisplay.name(), {"key", "Escape"});
+    EXPECT_TRUE(xscreen::waitUntil(
         [&] {
             sWalk.pump(sTray);
-            return findXWindow(sDisplay.name(), "About Plenvar").isEmpty();
+            return xscreen::findWindow(sDisplay.name(), "About Plenvar").isEmpty();
         },
         5000));
 
     // Exit, the last entry: the ordinary shutdown.
     ASSERT_TRUE(sWalk.pickFromMenu(sTray, 1, 0));
-    EXPECT_TRUE(waitUntil(
+    EXPECT_TRUE(xscreen::waitUntil(
         [&] {
             sWalk.pump(sTray);
             return sWalk.program().state() == QProcess::NotRunning;

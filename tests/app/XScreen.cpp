@@ -1,15 +1,15 @@
-#include "VirtualDisplay.h"
+#include "XScreen.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QProcessEnvironment>
-#include <QRect>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+namespace xscreen {
 namespace {
 // A window may go away between listing and asking about it.
 int ignoreWindowGone(Display *, XErrorEvent *)
@@ -18,42 +18,7 @@ int ignoreWindowGone(Display *, XErrorEvent *)
 }
 } // namespace
 
-bool VirtualDisplay::start(const QByteArray &sScreen, int nDpi)
-{
-    const QString sXvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (sXvfb.isEmpty())
-        return false;
-    QProcessEnvironment sEnv = QProcessEnvironment::systemEnvironment();
-    sEnv.remove(QStringLiteral("LD_PRELOAD")); // the X server needs no simulated devices
-    m_sProcess.setProcessEnvironment(sEnv);
-    m_sProcess.setProcessChannelMode(QProcess::SeparateChannels);
-    // -noreset: without it the server resets when its last client leaves and refuses
-    // connections for a moment.
-    m_sProcess.start(sXvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
-                             QStringLiteral("-screen"), QStringLiteral("0"), QString::fromLatin1(sScreen),
-                             QStringLiteral("-dpi"), QString::number(nDpi), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp")});
-    QElapsedTimer sTimer;
-    sTimer.start();
-    while (!m_sProcess.canReadLine() && m_sProcess.state() != QProcess::NotRunning && sTimer.elapsed() < 5000)
-        m_sProcess.waitForReadyRead(100);
-    bool bNumber = false;
-    const int nDisplay = m_sProcess.readLine().trimmed().toInt(&bNumber);
-    if (!bNumber)
-        return false;
-    m_sName = ":" + QByteArray::number(nDisplay);
-    return true;
-}
-
-VirtualDisplay::~VirtualDisplay()
-{
-    m_sProcess.terminate();
-    if (!m_sProcess.waitForFinished(2000))
-        m_sProcess.kill();
-    m_sProcess.waitForFinished(1000);
-}
-
-QImage grabXScreen(const QByteArray &sDisplayName)
+QImage grab(const QByteArray &sDisplayName)
 {
     Display *pDisplay = XOpenDisplay(sDisplayName.constData());
     if (pDisplay == nullptr)
@@ -77,7 +42,7 @@ QImage grabXScreen(const QByteArray &sDisplayName)
     return sImage;
 }
 
-QRect findXWindow(const QByteArray &sDisplayName, const QByteArray &sTitle)
+QRect findWindow(const QByteArray &sDisplayName, const QByteArray &sTitle)
 {
     Display *pDisplay = XOpenDisplay(sDisplayName.constData());
     if (pDisplay == nullptr)
@@ -143,3 +108,5 @@ QString screenshotFolder()
     QDir().mkpath(sFolder);
     return sFolder;
 }
+
+} // namespace xscreen
