@@ -16,6 +16,7 @@ class ConfigFileRW;
 class EngineerMode;
 class LanguageData;
 class SkyloTray;
+class WizardDlg;
 class skylomaincontrol;
 
 namespace Ui {
@@ -83,6 +84,13 @@ public slots:
     void slotReceiveMask(unsigned char *mask, int len);
     void handleEventData(platform::WindowHandle target, bool bIntel);
     void keyActionReception(unsigned int nKeyActionNo);
+
+    // The set-up wizard: its settings reach the files, and the wizard itself for tests.
+    void updateConfigFirm();
+    void updateConfigFile();
+
+public:
+    WizardDlg *wizardDlg() const;
 
     // Engineer dialog, input modes, About box and start with the session (SkyloActions.cpp).
 public:

@@ -34,17 +34,6 @@ void Skylo::slotTrayActivated(QSystemTrayIcon::ActivationReason reason)
     m_psTray->menu()->popup(QCursor::pos());
 }
 
-void Skylo::StartWizardMenu()
-{
-    // What opening the wizard does first: an uncalibrated module leaves the white overlay up
-    // for the wizard to take down, and it must not cover the desktop for good meanwhile.
-    if (m_psMainControl != nullptr) {
-        m_psMainControl->NotifyWait(false);
-        m_psMainControl->closeMessageBox();
-    }
-    qDebug() << "Skylo::StartWizardMenu(): no set-up wizard in this build yet";
-}
-
 void Skylo::StartAlignmentDisplay()
 {
     qDebug() << "Skylo::StartAlignmentDisplay(): no alignment view in this build yet";

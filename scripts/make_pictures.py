@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the program's pictures into resources/images/: the tray and window icon (icon.png,
-256 x 256) and the start-up splash (splash.png, 480 x 300).
+256 x 256), the start-up splash (splash.png, 480 x 300) and the set-up wizard's banner
+(vis.png, 1120 x 162, shown at 560 x 81 and more on high-DPI screens).
 
 Only Python's standard library is used: every shape is a signed distance field, so edges are
 antialiased at any size and the icon stays crisp when the desktop scales it down to 16 px.
@@ -296,6 +297,53 @@ def make_about():
     return c
 
 
+def make_vis():
+    """The wizard's banner: the emblem and the name on the left; on the right the wizard's
+    three steps (settings, alignment, calibration) on a line, as the road to a calibrated board."""
+    w, h = 1120, 162
+    c = Canvas(w, h)
+    white, mist = rgb("#FFFFFF"), rgb("#E4EEFB")
+    c.fill(lambda x, y: -1.0, None, lambda x, y: mix(white, mist, (x / w) ** 1.6))
+    # a thin accent along the bottom edge, fading in from the left
+    deep, bright = rgb("#0B2F7A"), rgb("#2A7BEA")
+    c.fill(lambda x, y: abs(y - (h - 4.0)) - 4.0, (0, h - 8, w, h), lambda x, y: mix(deep, bright, x / w))
+
+    draw_emblem(c, 22, 14, 126)
+    draw_text(c, "PLENVAR", 172, 40, 46, 8.0, rgb("#0B2F7A"), spacing=0.2)
+    draw_text(c, "DRIVER", 174, 104, 20, 3.6, rgb("#2A7BEA"), spacing=0.5)
+
+    # the three steps
+    cy = 74
+    xs = (700, 850, 1000)
+    c.fill(*capsule(xs[0], cy, xs[2], cy, 3.0), rgb("#9DB9E3"))
+    for x in xs:
+        c.fill(*moved(circle(x, cy, 40), 0, 3), rgb("#041536"), softness=6, opacity=0.25)
+        c.fill(*circle(x, cy, 40), lambda px, py: mix(bright, deep, (py - cy + 40) / 80.0))
+        c.fill(*ring(x, cy, 40, 3.0), rgb("#FFFFFF"), opacity=0.8)
+    orange = rgb("#FFB020")
+    # settings: two sliders with their knobs
+    x = xs[0]
+    for dy, knob in ((-11, -8), (11, 9)):
+        c.fill(*capsule(x - 20, cy + dy, x + 20, cy + dy, 2.5), rgb("#FFFFFF"))
+        c.fill(*circle(x + knob, cy + dy, 6.5), orange)
+    # alignment: a frame with corner marks around a cross
+    x = xs[1]
+    for sx in (-1, 1):
+        for sy in (-1, 1):
+            cx, cyy = x + sx * 20, cy + sy * 20
+            c.fill(*polyline([(cx, cyy - sy * 9), (cx, cyy), (cx - sx * 9, cyy)], 2.5), rgb("#FFFFFF"))
+    c.fill(*capsule(x - 9, cy, x + 9, cy, 2.5), orange)
+    c.fill(*capsule(x, cy - 9, x, cy + 9, 2.5), orange)
+    # calibration: a target mark
+    x = xs[2]
+    c.fill(*ring(x, cy, 18, 4.0), rgb("#FFFFFF"))
+    c.fill(*circle(x, cy, 7), orange)
+    for a, b in (((x - 28, cy), (x - 20, cy)), ((x + 20, cy), (x + 28, cy)),
+                 ((x, cy - 28), (x, cy - 20)), ((x, cy + 20), (x, cy + 28))):
+        c.fill(*capsule(a[0], a[1], b[0], b[1], 2.0), rgb("#FFFFFF"))
+    return c
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "images")
@@ -303,6 +351,7 @@ def main():
     make_icon(256).save_png(os.path.join(out, "icon.png"))
     make_splash().save_png(os.path.join(out, "splash.png"))
     make_about().save_png(os.path.join(out, "about.png"))
+    make_vis().save_png(os.path.join(out, "vis.png"))
 
 
 if __name__ == "__main__":

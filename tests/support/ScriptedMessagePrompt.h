@@ -4,7 +4,9 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -19,6 +21,8 @@ public:
         QString title;
         QString text;
         QString button;
+        QStringList buttons;   // every button's text, in the box's order
+        QString defaultButton; // empty when the box has none
     };
 
     ScriptedMessagePrompt() { setMessagePrompt(this); }
@@ -27,7 +31,11 @@ public:
     int exec(QMessageBox *box) override
     {
         QAbstractButton *ok = box->button(QMessageBox::Ok);
-        m_shown.append({box->windowTitle(), box->text(), ok ? ok->text() : QString()});
+        QStringList buttons;
+        for (QAbstractButton *b : box->buttons())
+            buttons << b->text();
+        m_shown.append({box->windowTitle(), box->text(), ok ? ok->text() : QString(), buttons,
+                        box->defaultButton() ? box->defaultButton()->text() : QString()});
         if (m_whileOpen) {
             const std::function<void()> f = m_whileOpen;
             m_whileOpen = nullptr;
