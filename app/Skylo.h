@@ -4,6 +4,7 @@
 #include "platform/input/WindowPort.h"
 #include "platform/shell/WindowMessages.h"
 
+#include <QByteArray>
 #include <QDialog>
 #include <QImage>
 #include <QSystemTrayIcon>
@@ -12,6 +13,7 @@
 
 #include <memory>
 
+class AlignmentDlg;
 class ConfigFileRW;
 class EngineerMode;
 class LanguageData;
@@ -81,7 +83,7 @@ public slots:
     void TrayHide();
     void TrayUpdateConnect(bool bConnect, bool bMessage, QString sDeviceName);
     void HideDialogs();
-    void slotReceiveMask(unsigned char *mask, int len);
+    void slotReceiveMask(QByteArray mask);
     void handleEventData(platform::WindowHandle target, bool bIntel);
     void keyActionReception(unsigned int nKeyActionNo);
 
@@ -108,6 +110,11 @@ public slots:
 
 private:
     void switchInputMode(int nMode);
+    // The alignment view: its close, and the view for tests.
+public:
+    AlignmentDlg *alignmentDlg() const;
+public slots:
+    void StopAlignmentDisplay(int changeDevice, bool bMask);
 
 signals:
     void changeDeviceEnd();

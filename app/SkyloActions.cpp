@@ -34,11 +34,6 @@ void Skylo::slotTrayActivated(QSystemTrayIcon::ActivationReason reason)
     m_psTray->menu()->popup(QCursor::pos());
 }
 
-void Skylo::StartAlignmentDisplay()
-{
-    qDebug() << "Skylo::StartAlignmentDisplay(): no alignment view in this build yet";
-}
-
 void Skylo::StartACalibration()
 {
     qDebug() << "Skylo::StartACalibration(): not reached in this build yet";
@@ -145,9 +140,6 @@ void Skylo::resultKeySendToPJStart(bool)
 void Skylo::resultKeySendToPJExecute()
 {
 }
-void Skylo::updateAlignImage(QImage, int)
-{
-}
 void Skylo::TrayHide()
 {
 }
@@ -156,11 +148,6 @@ void Skylo::TrayUpdateConnect(bool, bool, QString)
 }
 void Skylo::HideDialogs()
 {
-}
-
-void Skylo::slotReceiveMask(unsigned char *, int len)
-{
-    qDebug() << "Skylo::slotReceiveMask(): no alignment view for" << len << "bytes yet";
 }
 
 void Skylo::handleEventData(platform::WindowHandle, bool)

@@ -5,6 +5,7 @@
 #include "control/TouchFramePipeline.h"
 #include "platform/notify/DeviceNotifier.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QImage>
 #include <QObject>
@@ -40,6 +41,9 @@ public:
     void closeAllDevices();
     void connectDevices(unsigned short n);
     void reopenDevicesAfterSwap();
+    // reopenDevicesAfterSwap() exchanges the modules now; the caller swaps the settings'
+    // device records only then.
+    bool canExchangeModules() const;
     void GetMonitorInf();
     void startAlignmentView(int nDev);
     void returnToAnalysis();
@@ -89,17 +93,17 @@ public slots:
     void threadStateChange(int nDevNum, int eNextState);
     void FirmwareSave_Param();
     void slotSetFWVersion(QString sVersion, int nDevNum);
-    void slotNewFrameReceived(unsigned char *buf, int size, int nDevNum);
-    void slotReceiveMask(unsigned char *mask, int len);
+    void slotNewFrameReceived(QByteArray frame, int nDevNum);
+    void slotReceiveMask(QByteArray mask);
     void slotRequestMask(int idx);
     void slotCamParamSend(int addr, int value);
     void slotCamParamSendWait(unsigned short gain, unsigned int expo, int nDevNum);
     void OnTimer();
 
     // Calibration sequencing; bodies come with it.
-    void slotNewACImageReceived(unsigned char *buf, int size, int nDevNum);
+    void slotNewACImageReceived(QByteArray frame, int nDevNum);
     void slotACNextStep(int nDevNum);
-    void slotMCNextStep(int *buf, int len, int nDevNum);
+    void slotMCNextStep(QByteArray payload, int len, int nDevNum);
     void slotMCDone();
     void slotCalibReadyEnd(int nDevNum);
     void calDlgWorkingDone(int devNum);
@@ -117,7 +121,7 @@ signals:
     void updateAlignImage(QImage sImage, int nDevNum);
     void callAutoCalibrationStop(int nDevNum);
     void callChangeNextThreadState(int nDevNum, int eNextState);
-    void sigReceiveMask(unsigned char *mask, int len);
+    void sigReceiveMask(QByteArray mask);
 
 private:
     void connectDeviceSignals(bool bConnect);

@@ -172,10 +172,11 @@ void skylomaincontrol::setHandleEventData(platform::WindowHandle target, bool bI
     m_sTouch.setOutputMode(bIntel ? imRAW : imSMOOTHED, 0.8, true);
 }
 
-void skylomaincontrol::slotNewFrameReceived(unsigned char *buf, int size, int nDevNum)
+void skylomaincontrol::slotNewFrameReceived(QByteArray frame, int nDevNum)
 {
-    if (size != kLiveFrameSize || !buf)
+    if (frame.size() != kLiveFrameSize)
         return;
+    const auto *buf = reinterpret_cast<const unsigned char *>(frame.constData());
     m_baAlignRgb.resize(kLiveFrameSize * 3);
     auto *rgb = reinterpret_cast<unsigned char *>(m_baAlignRgb.data());
     for (int i = 0; i < kLiveFrameSize; ++i)
@@ -188,10 +189,10 @@ void skylomaincontrol::slotNewFrameReceived(unsigned char *buf, int size, int nD
         m_psCamDevCtrl->send_frame_mono(nDevNum);
 }
 
-void skylomaincontrol::slotReceiveMask(unsigned char *mask, int len)
+void skylomaincontrol::slotReceiveMask(QByteArray mask)
 {
-    qDebug() << "TarvoMainCtrl::slotReceiveMask ==>" << len;
-    emit sigReceiveMask(mask, len);
+    qDebug() << "TarvoMainCtrl::slotReceiveMask ==>" << mask.size();
+    emit sigReceiveMask(mask);
 }
 
 void skylomaincontrol::slotRequestMask(int idx)

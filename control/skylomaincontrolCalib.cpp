@@ -24,7 +24,7 @@ void skylomaincontrol::hideCalibDlg()
     // m_psCalibDlg stays null until the calibration window exists.
 }
 
-void skylomaincontrol::slotNewACImageReceived(unsigned char *, int, int)
+void skylomaincontrol::slotNewACImageReceived(QByteArray, int)
 {
 }
 
@@ -32,7 +32,7 @@ void skylomaincontrol::slotACNextStep(int)
 {
 }
 
-void skylomaincontrol::slotMCNextStep(int *, int, int)
+void skylomaincontrol::slotMCNextStep(QByteArray, int, int)
 {
 }
 

@@ -144,9 +144,14 @@ void skylomaincontrol::closeAllDevices()
         m_psCamDevCtrl->Close(i);
 }
 
+bool skylomaincontrol::canExchangeModules() const
+{
+    return m_bConnectionStatus && m_psDataMgr->getNumOfCamDevice() == 2;
+}
+
 void skylomaincontrol::reopenDevicesAfterSwap()
 {
-    if (!m_bConnectionStatus || m_psDataMgr->getNumOfCamDevice() != 2)
+    if (!canExchangeModules())
         return;
     Sequence sequence(this);
     NotifyWait(true);

@@ -20,9 +20,7 @@ namespace {
 
 void registerSignalTypes()
 {
-    // Queued signals carry raw pointers; Qt drops them unless the types are known.
-    qRegisterMetaType<unsigned char *>("unsigned char*");
-    qRegisterMetaType<int *>("int*");
+    // Qt drops a queued argument whose type it does not know.
     qRegisterMetaType<uchar>("uchar");
 }
 
