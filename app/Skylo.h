@@ -141,8 +141,11 @@ private:
     void deviceChange(const platform::WindowMessage &sMessage);
     void powerBroadcast(const platform::WindowMessage &sMessage);
     void endSession(const platform::WindowMessage &sMessage);
-    void connectionTail();
-    void hideDialogs();
+    // After a module change or a wake-up: the tray follows the connection; without a module the
+    // devices stop and the window's dialogs close, an uncalibrated module opens the wizard.
+    void followConnectionState();
+    // Hides the dialogs this window owns (wizard, alignment view, engineer mode).
+    void hideOwnedDialogs();
     bool isInsideCall() const;
     void leaveCall();
     void replayDeferredMessages();

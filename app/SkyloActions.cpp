@@ -34,16 +34,6 @@ void Skylo::slotTrayActivated(QSystemTrayIcon::ActivationReason reason)
     m_psTray->menu()->popup(QCursor::pos());
 }
 
-void Skylo::StartACalibration()
-{
-    qDebug() << "Skylo::StartACalibration(): not reached in this build yet";
-}
-
-void Skylo::StartMCalibration()
-{
-    qDebug() << "Skylo::StartMCalibration(): not reached in this build yet";
-}
-
 void Skylo::StartPenMode()
 {
     switchInputMode(kPenMode);

@@ -52,8 +52,10 @@ void skylomaincontrol::threadStateChange(int nDevNum, int eNextState)
         break;
     }
     case etaMANUAL_CALIBRATION:
+        startManualActivity(nDevNum);
+        break;
     case etaAUTO_CALIBRATION:
-        qDebug() << "skylomaincontrol::threadStateChange(): calibration is not available";
+        startAutoActivity(nDevNum);
         break;
     default:
         break;
@@ -215,8 +217,4 @@ void skylomaincontrol::slotCamParamSend(int addr, int value)
 void skylomaincontrol::slotCamParamSendWait(unsigned short gain, unsigned int expo, int nDevNum)
 {
     m_psCamDevCtrl->queueCamGain(gain, expo, nDevNum);
-}
-
-void skylomaincontrol::OnTimer()
-{
 }

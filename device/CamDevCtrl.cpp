@@ -10,7 +10,6 @@
 #include <cstring>
 
 QRecursiveMutex sendMutex[2];
-int CalibPointCount[2] = {0, 0};
 int MCInputPoints[50] = {};
 int mcPatternEndValue = 0;
 std::atomic<int> liveFrameSize{0};

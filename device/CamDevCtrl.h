@@ -29,7 +29,7 @@ using TouchPointsCallback = void (*)(const unsigned char *payload, int length, i
 // One send lock per module: serialises everything written to that module. It may be taken
 // again by the thread that holds it (a reply wait meets packets whose handling sends).
 extern QRecursiveMutex sendMutex[2];
-extern int CalibPointCount[2]; // automatic grid, manual grid
+// CalibPointCount (automatic grid, manual grid) lives in foundation/CalibPointCount.h.
 // The last manual-calibration values, written on a receive thread; slots read the copy their
 // signal carries, never these.
 extern int MCInputPoints[50];          // last DAT_MC_INPUT_POINT payload, 25 float pairs
@@ -135,6 +135,8 @@ signals:
     void sigNewFrame(QByteArray frame, int nDevNum);   // liveFrameSize bytes (may be 0)
     void sigACNewFrame(QByteArray frame, int nDevNum); // acImageSize bytes
     void sigACNextStep(int nDevNum);
+    // The same capture reports with their result code, so a run can tell which step ended.
+    void sigACStepReport(int code, int nDevNum);
     void sigMCDone();
     // RES_MC_PATTERN_END: the 4 bytes at packet byte 8, len the length field;
     // DAT_MC_INPUT_POINT: the 200 payload bytes, len 200 (decodeMcPatternEnd, decodeMcInputPoints).

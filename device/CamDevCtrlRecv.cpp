@@ -189,6 +189,7 @@ void CamDevCtrl::dispatchPacket(const CamPacket *packet, int bytesRead, int nDev
     case RES_AC_BLACK_END:
     case RES_AC_WHITE_END:
     case RES_AC_PATTERN_END:
+        emit sigACStepReport(static_cast<int>(packet->code()), nDevNum);
         emit sigACNextStep(nDevNum);
         DumpPacket(packet, nDevNum);
         break;

@@ -352,6 +352,49 @@ def main():
     make_splash().save_png(os.path.join(out, "splash.png"))
     make_about().save_png(os.path.join(out, "about.png"))
     make_vis().save_png(os.path.join(out, "vis.png"))
+    make_pen1().save_png(os.path.join(out, "pen1.png"))
+    make_irpen().save_png(os.path.join(out, "irpen.png"))
+
+
+def make_pen1():
+    """The manual calibration's pen mark, 113 x 113 on transparency, centred on pixel (56, 56):
+    three white rings where the progress arcs run, and cross hairs with a dot on the target."""
+    c = Canvas(113, 113)
+    cx = cy = 56.5  # the middle of pixel 56
+    # a dark halo keeps the white rings readable on a light background
+    for r in (37.25, 25.5, 13.0):
+        c.fill(*ring(cx, cy, r, 11.0), rgb("#000000"), softness=3.0, opacity=0.35)
+    for r in (37.25, 25.5, 13.0):
+        c.fill(*ring(cx, cy, r, 7.0), rgb("#FFFFFF"))
+    red = rgb("#FF3B30")
+    for (ax, ay, bx, by) in ((cx - 52, cy, cx - 43, cy), (cx + 43, cy, cx + 52, cy),
+                             (cx, cy - 52, cx, cy - 43), (cx, cy + 43, cx, cy + 52),
+                             (cx - 5, cy, cx + 5, cy), (cx, cy - 5, cx, cy + 5)):
+        c.fill(*capsule(ax, ay, bx, by, 1.2), red)
+    c.fill(*circle(cx, cy, 2.2), red)
+    return c
+
+
+def make_irpen():
+    """The manual calibration's background, 960 x 540, stretched to the display: a calm blue
+    board with soft light from above; below the centre, where the white instructions are
+    written, it darkens so they stay readable at any stretch."""
+    w, h = 960, 540
+    c = Canvas(w, h)
+    top, middle, bottom = rgb("#2B5C9E"), rgb("#123066"), rgb("#050E22")
+
+    def shade(x, y):
+        t = y / h
+        base = mix(top, middle, t / 0.44) if t < 0.44 else mix(middle, bottom, (t - 0.44) / 0.08)
+        return mix(base, rgb("#000000"), abs(x / w - 0.5) * 0.5)
+    c.fill(lambda x, y: -1.0, None, shade)
+    # faint light rings from the projector above the board
+    for i, r in enumerate((260, 340, 420)):
+        c.fill(*ring(w / 2.0, -120, r, 40 - 8 * i), rgb("#FFFFFF"), softness=30, opacity=0.05)
+    # a thin line where the text area begins
+    c.fill(lambda x, y: abs(y - (h / 2.0 - 10.0)) - 0.75, (w * 0.2, h / 2.0 - 12, w * 0.8, h / 2.0 - 8),
+           rgb("#5A8FD8"), opacity=0.5)
+    return c
 
 
 if __name__ == "__main__":

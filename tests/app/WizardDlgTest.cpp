@@ -517,11 +517,11 @@ public:
 TEST_F(WizardDlgTest, QuestionBoxEndsOnlyWithOneOfItsButtons)
 {
     EscapingPrompt sPrompt;
-    setMessagePrompt(&sPrompt);
+    auto sPromptInstall = messagePrompt.install(&sPrompt);
     WizardDlg &w = open();
     w.radioPlus->click();
     w.pushNext->click();
-    setMessagePrompt(&prompt);
+    sPromptInstall.reset();
     EXPECT_TRUE(sPrompt.m_bStillOpen);
     // The second button: nothing stored, still on the settings page.
     EXPECT_EQ(w.currentPage(), WizardDlg::ePageSettings);

@@ -4,6 +4,7 @@
 // saved there as a PNG.
 #include "CamSimModule.h"
 #include "CamSimUmockdev.h"
+#include "PollWait.h"
 #include "VirtualDisplay.h"
 #include "XScreen.h"
 #include "XTrayHost.h"
@@ -17,6 +18,9 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+using testsupport::VirtualDisplay;
+using testsupport::waitUntil;
 
 namespace {
 

@@ -25,8 +25,7 @@ public:
         QString defaultButton; // empty when the box has none
     };
 
-    ScriptedMessagePrompt() { setMessagePrompt(this); }
-    ~ScriptedMessagePrompt() override { setMessagePrompt(nullptr); }
+    ScriptedMessagePrompt() : m_sInstall(messagePrompt.install(this)) {}
 
     int exec(QMessageBox *box) override
     {
@@ -47,4 +46,7 @@ public:
     QVector<Shown> m_shown;
     std::function<void()> m_whileOpen;
     int m_nAnswer = QMessageBox::Ok;
+
+private:
+    platform::ServiceInstall<MessagePrompt> m_sInstall;
 };
