@@ -122,12 +122,6 @@ void Skylo::setupTray(bool create)
     m_psTray = nullptr;
 }
 
-void Skylo::setupEngineerMode(bool create, int nDevNum)
-{
-    // Nothing requests the engineer dialog; it is never created.
-    qDebug() << "Skylo::setupEngineerMode()" << create << nDevNum;
-}
-
 void Skylo::tearDownDialogs()
 {
     setupWizardDlg(false);

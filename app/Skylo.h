@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AlignmentViewMode.h"
 #include "platform/input/WindowPort.h"
 #include "platform/shell/WindowMessages.h"
 
@@ -14,6 +15,7 @@
 
 class AlignmentDlg;
 class ConfigFileRW;
+class EngineerMode;
 class LanguageData;
 class SkyloTray;
 class WizardDlg;
@@ -92,7 +94,24 @@ public slots:
 public:
     WizardDlg *wizardDlg() const;
 
+    // Engineer dialog, input modes, About box and start with the session (SkyloActions.cpp).
+public:
+    EngineerMode *engineerDlg() const { return m_psEngineerDlg; }
+    // Writes or removes the session's autostart entry as the stored start flag says; false
+    // when the entry could not be brought in line.
+    bool updateProgramAutoRun();
+    // The autostart entry's name: the program's.
+    static constexpr const char *kAutostartId = "Plenvar_Driver";
+
+public slots:
+    void startEnginnerMode(int nDevNum);
+    void engModeCamUpDate(int nDevNum, ALIGNMENT_VIEW_MODE eMode, bool bModeChange);
+    void engModeCamParamSend(int nDevNum, QString strAddr, QString strValue);
+
+private:
+    void switchInputMode(int nMode);
     // The alignment view: its close, and the view for tests.
+public:
     AlignmentDlg *alignmentDlg() const;
 public slots:
     void StopAlignmentDisplay(int changeDevice, bool bMask);
@@ -149,7 +168,7 @@ private:
     // The set-up wizard, the alignment dialog and the engineer dialog; null while absent.
     QDialog *m_psWizardDlg = nullptr;
     QDialog *m_psAlignDlg = nullptr;
-    QDialog *m_psEngineerDlg = nullptr;
+    EngineerMode *m_psEngineerDlg = nullptr;
     std::unique_ptr<platform::KeyboardHook> m_pKeybdHook;
     bool m_bHookLoaded = false;
     platform::GlobalShortcut *m_psShortcut = nullptr;

@@ -1,6 +1,7 @@
 // The window messages that drive the system: device changes, suspend and resume, display
 // changes, the partner application and the end of the session.
 #include "app/DeviceChangeFilter.h"
+#include "app/EngineerMode.h"
 #include "app/Skylo.h"
 
 #include "app/SkyloTray.h"
@@ -13,6 +14,7 @@
 
 #include <QDebug>
 
+#include <initializer_list>
 #include <utility>
 
 bool Skylo::event(QEvent *e)
@@ -177,7 +179,8 @@ void Skylo::hideOwnedDialogs()
 {
     // The controller's calibration window too: a run whose module went away ends at its next step.
     QDialog *pCalibDlg = m_psMainControl != nullptr ? m_psMainControl->m_psCalibDlg : nullptr;
-    for (QDialog *pDialog : {m_psWizardDlg, m_psAlignDlg, m_psEngineerDlg, pCalibDlg})
+    for (QDialog *pDialog :
+         std::initializer_list<QDialog *>{m_psWizardDlg, m_psAlignDlg, m_psEngineerDlg, pCalibDlg})
         if (pDialog != nullptr)
             pDialog->hide();
 }

@@ -290,6 +290,13 @@ def make_splash():
     return c
 
 
+def make_about():
+    """The About box's product picture: the emblem, 128 x 128, shown at 64 px and more."""
+    c = Canvas(128, 128)
+    draw_emblem(c, 0, 0, 128)
+    return c
+
+
 def make_vis():
     """The wizard's banner: the emblem and the name on the left; on the right the wizard's
     three steps (settings, alignment, calibration) on a line, as the road to a calibrated board."""
@@ -343,6 +350,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     make_icon(256).save_png(os.path.join(out, "icon.png"))
     make_splash().save_png(os.path.join(out, "splash.png"))
+    make_about().save_png(os.path.join(out, "about.png"))
     make_vis().save_png(os.path.join(out, "vis.png"))
     make_pen1().save_png(os.path.join(out, "pen1.png"))
     make_irpen().save_png(os.path.join(out, "irpen.png"))

@@ -6,6 +6,7 @@
 #include "CamSimUmockdev.h"
 #include "PollWait.h"
 #include "VirtualDisplay.h"
+#include "XScreen.h"
 #include "XTrayHost.h"
 #include "XWindowShot.h"
 
@@ -14,6 +15,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,9 @@ using testsupport::VirtualDisplay;
 using testsupport::waitUntil;
 
 namespace {
+
+using testsupport::VirtualDisplay;
+using testsupport::waitUntil;
 
 struct Walk
 {

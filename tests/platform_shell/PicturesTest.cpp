@@ -40,4 +40,15 @@ TEST(Pictures, WhiteLoadingTextReadsOnTheSplash)
     EXPECT_GE((1.0 + 0.05) / (dBrightest + 0.05), 7.0); // contrast of white on the band's brightest pixel
 }
 
+TEST(Pictures, AboutPictureIsASquareEmblemForItsLabel)
+{
+    const QImage sAbout(QStringLiteral(":/Skylo/about"));
+    ASSERT_FALSE(sAbout.isNull());
+    EXPECT_EQ(sAbout.width(), sAbout.height());
+    // Sharp up to the label's 96 px at 144 dpi.
+    EXPECT_GE(sAbout.width(), 96);
+    EXPECT_EQ(qAlpha(sAbout.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(sAbout.pixel(sAbout.width() / 2, sAbout.height() / 2)), 255);
+}
+
 } // namespace

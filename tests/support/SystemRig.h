@@ -7,6 +7,7 @@
 #include "FakeTime.h"
 #include "RecordingInputPorts.h"
 #include "ScriptedMessagePrompt.h"
+#include "TempAutostartFolder.h"
 #include "TempDataFolder.h"
 #include "device/CamRecords.h"
 
@@ -45,6 +46,7 @@ struct SystemRig
     }
 
     TempDataFolder folder;
+    TempAutostartFolder autostart;
     FakeClock clock;
     FakeSleeper sleeper{&clock};
     FakeDisplaySource displays;

@@ -14,8 +14,9 @@ namespace testsupport {
 class VirtualDisplay
 {
 public:
-    // geometry as Xvfb takes it, for example "1920x1080x24".
-    bool start(const QString &sGeometry = QStringLiteral("1280x800x24"))
+    // geometry as Xvfb takes it, for example "1920x1080x24"; nDpi the server's resolution,
+    // which Qt takes for the screen's logical DPI (whole millimetres: pick sizes that divide).
+    bool start(const QString &sGeometry = QStringLiteral("1280x800x24"), int nDpi = 96)
     {
         const QString sXvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (sXvfb.isEmpty())
@@ -26,9 +27,10 @@ public:
         m_sProcess.setProcessChannelMode(QProcess::SeparateChannels);
         // -noreset: without it the server resets when its last client leaves and refuses
         // connections for a moment.
-        m_sProcess.start(sXvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                 QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                 sGeometry, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        m_sProcess.start(sXvfb,
+                         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                          QStringLiteral("-screen"), QStringLiteral("0"), sGeometry, QStringLiteral("-dpi"),
+                          QString::number(nDpi), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QElapsedTimer sTimer;
         sTimer.start();
         while (!m_sProcess.canReadLine() && m_sProcess.state() != QProcess::NotRunning &&

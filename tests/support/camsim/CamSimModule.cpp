@@ -371,6 +371,12 @@ int CamSimModule::transferMode() const
     return m_nTransferMode;
 }
 
+int CamSimModule::fingerTouchMode() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nFingerTouchMode;
+}
+
 int CamSimModule::maxConcurrentReads() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -562,6 +568,9 @@ void CamSimModule::handle(const QByteArray &packet)
         break;
     case CMD_SET_TRANSFER_MODE:
         m_nTransferMode = le::i32(p + 8);
+        break;
+    case CMD_SET_FINGER_TOUCH_MODE:
+        m_nFingerTouchMode = le::i32(p + 8);
         break;
     case CMD_SENDFRM_MONO:
         sendLiveFrame();

@@ -113,6 +113,7 @@ public:
     QVector<QPair<uint16_t, uint8_t>> registerWrites() const;
     bool tracking() const;
     int transferMode() const;
+    int fingerTouchMode() const;    // the last CMD_SET_FINGER_TOUCH_MODE value, -1 before any
     int maxConcurrentReads() const; // per endpoint, over the module's life
 
     // Transport side, called by the hosts.
@@ -184,6 +185,7 @@ private:
     QVector<QPair<uint16_t, uint8_t>> m_registerWrites;
     bool m_bTracking = false;
     int m_nTransferMode = 0;
+    int m_nFingerTouchMode = -1;
 };
 
 } // namespace camsim
