@@ -264,6 +264,9 @@ private:
 
 TEST(PatternSearch, ParallelPassesGiveTheSequentialResult)
 {
+    // A clock that stands still: no pass time limit may cut either search, whatever the
+    // machine's load (the limits have tests of their own).
+    const testsupport::FakeClock clock;
     const Centres sequential = searchPlain(false);
     const Centres parallel = searchPlain(true);
     EXPECT_EQ(std::memcmp(&sequential, &parallel, sizeof(Centres)), 0);
