@@ -3,21 +3,18 @@
 #include "platform/shell/KeyboardHookLibrary.h"
 
 namespace {
-KeyboardHookFactory &factory()
+
+KeyboardHookFactory *libraryFactory()
 {
-    static KeyboardHookFactory fnFactory;
-    return fnFactory;
+    static KeyboardHookFactory fnFactory = [] { return std::make_unique<platform::KeyboardHookLibrary>(); };
+    return &fnFactory;
 }
+
 } // namespace
+
+platform::Service<KeyboardHookFactory> keyboardHookFactory{&libraryFactory};
 
 std::unique_ptr<platform::KeyboardHook> createKeyboardHook()
 {
-    if (factory())
-        return factory()();
-    return std::make_unique<platform::KeyboardHookLibrary>();
-}
-
-void setKeyboardHookFactory(KeyboardHookFactory fnFactory)
-{
-    factory() = std::move(fnFactory);
+    return keyboardHookFactory()();
 }

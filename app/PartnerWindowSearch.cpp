@@ -10,7 +10,11 @@ public:
     platform::WindowHandle findWindow(const char *, const char *) override { return 0; }
 };
 
-WindowFinder *g_pFinder = nullptr;
+WindowFinder *noWindowFinder()
+{
+    static NoWindowFinder sNone;
+    return &sNone;
+}
 
 } // namespace
 
@@ -28,16 +32,7 @@ QVector<WindowSearchTry> partnerWindowTries()
     };
 }
 
-WindowFinder &windowFinder()
-{
-    static NoWindowFinder sNone;
-    return g_pFinder != nullptr ? *g_pFinder : sNone;
-}
-
-void setWindowFinder(WindowFinder *pFinder)
-{
-    g_pFinder = pFinder;
-}
+platform::Service<WindowFinder> windowFinder{&noWindowFinder};
 
 platform::WindowHandle findPartnerWindow()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Edition.h"
+#include "platform/Service.h"
 #include "platform/input/WindowPort.h"
 
 #include <QByteArray>
@@ -35,9 +36,8 @@ public:
 };
 
 // The finder in force: none on this desktop, where no partner application runs, unless a
-// test installed one (not owned; nullptr restores the default).
-WindowFinder &windowFinder();
-void setWindowFinder(WindowFinder *pFinder);
+// test installed one (see platform/Service.h).
+extern platform::Service<WindowFinder> windowFinder;
 
 // The tries in order until one finds a window; 0 when none does.
 platform::WindowHandle findPartnerWindow();

@@ -120,18 +120,6 @@ void Skylo::setupTray(bool create)
     m_psTray = nullptr;
 }
 
-void Skylo::setupWizardDlg(bool create)
-{
-    // The set-up wizard comes with the dialogs; until then there is none to create or delete.
-    qDebug() << "Skylo::setupWizardDlg()" << create;
-}
-
-void Skylo::setupAlignmentDlg(bool create)
-{
-    // The alignment dialog comes with the dialogs; until then there is none to create or delete.
-    qDebug() << "Skylo::setupAlignmentDlg()" << create;
-}
-
 void Skylo::tearDownDialogs()
 {
     setupWizardDlg(false);

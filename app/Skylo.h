@@ -4,6 +4,7 @@
 #include "platform/input/WindowPort.h"
 #include "platform/shell/WindowMessages.h"
 
+#include <QByteArray>
 #include <QDialog>
 #include <QImage>
 #include <QSystemTrayIcon>
@@ -12,10 +13,12 @@
 
 #include <memory>
 
+class AlignmentDlg;
 class ConfigFileRW;
 class EngineerMode;
 class LanguageData;
 class SkyloTray;
+class WizardDlg;
 class skylomaincontrol;
 
 namespace Ui {
@@ -80,9 +83,16 @@ public slots:
     void TrayHide();
     void TrayUpdateConnect(bool bConnect, bool bMessage, QString sDeviceName);
     void HideDialogs();
-    void slotReceiveMask(unsigned char *mask, int len);
+    void slotReceiveMask(QByteArray mask);
     void handleEventData(platform::WindowHandle target, bool bIntel);
     void keyActionReception(unsigned int nKeyActionNo);
+
+    // The set-up wizard: its settings reach the files, and the wizard itself for tests.
+    void updateConfigFirm();
+    void updateConfigFile();
+
+public:
+    WizardDlg *wizardDlg() const;
 
     // Engineer dialog, input modes, About box and start with the session (SkyloActions.cpp).
 public:
@@ -100,6 +110,11 @@ public slots:
 
 private:
     void switchInputMode(int nMode);
+    // The alignment view: its close, and the view for tests.
+public:
+    AlignmentDlg *alignmentDlg() const;
+public slots:
+    void StopAlignmentDisplay(int changeDevice, bool bMask);
 
 signals:
     void changeDeviceEnd();
@@ -126,8 +141,11 @@ private:
     void deviceChange(const platform::WindowMessage &sMessage);
     void powerBroadcast(const platform::WindowMessage &sMessage);
     void endSession(const platform::WindowMessage &sMessage);
-    void connectionTail();
-    void hideDialogs();
+    // After a module change or a wake-up: the tray follows the connection; without a module the
+    // devices stop and the window's dialogs close, an uncalibrated module opens the wizard.
+    void followConnectionState();
+    // Hides the dialogs this window owns (wizard, alignment view, engineer mode).
+    void hideOwnedDialogs();
     bool isInsideCall() const;
     void leaveCall();
     void replayDeferredMessages();

@@ -34,32 +34,6 @@ void Skylo::slotTrayActivated(QSystemTrayIcon::ActivationReason reason)
     m_psTray->menu()->popup(QCursor::pos());
 }
 
-void Skylo::StartWizardMenu()
-{
-    // What opening the wizard does first: an uncalibrated module leaves the white overlay up
-    // for the wizard to take down, and it must not cover the desktop for good meanwhile.
-    if (m_psMainControl != nullptr) {
-        m_psMainControl->NotifyWait(false);
-        m_psMainControl->closeMessageBox();
-    }
-    qDebug() << "Skylo::StartWizardMenu(): no set-up wizard in this build yet";
-}
-
-void Skylo::StartAlignmentDisplay()
-{
-    qDebug() << "Skylo::StartAlignmentDisplay(): no alignment view in this build yet";
-}
-
-void Skylo::StartACalibration()
-{
-    qDebug() << "Skylo::StartACalibration(): not reached in this build yet";
-}
-
-void Skylo::StartMCalibration()
-{
-    qDebug() << "Skylo::StartMCalibration(): not reached in this build yet";
-}
-
 void Skylo::StartPenMode()
 {
     switchInputMode(kPenMode);
@@ -156,9 +130,6 @@ void Skylo::resultKeySendToPJStart(bool)
 void Skylo::resultKeySendToPJExecute()
 {
 }
-void Skylo::updateAlignImage(QImage, int)
-{
-}
 void Skylo::TrayHide()
 {
 }
@@ -167,11 +138,6 @@ void Skylo::TrayUpdateConnect(bool, bool, QString)
 }
 void Skylo::HideDialogs()
 {
-}
-
-void Skylo::slotReceiveMask(unsigned char *, int len)
-{
-    qDebug() << "Skylo::slotReceiveMask(): no alignment view for" << len << "bytes yet";
 }
 
 void Skylo::handleEventData(platform::WindowHandle, bool)

@@ -3,7 +3,9 @@
 #include "app/DeviceChangeFilter.h"
 #include "app/EngineerMode.h"
 #include "app/Skylo.h"
+
 #include "app/SkyloTray.h"
+#include "control/CalibDlg.h"
 #include "control/skylomaincontrol.h"
 #include "foundation/ConfigFileRW.h"
 #include "foundation/SkyloUtils.h"
@@ -138,7 +140,7 @@ void Skylo::deviceChange(const platform::WindowMessage &sMessage)
         m_psAlignDlg->hide();
     m_psTray->hide();
     m_psMainControl->systemStateChange(esysDEVICE_FOUND_OR_REMOVE, -1);
-    connectionTail();
+    followConnectionState();
 }
 
 void Skylo::powerBroadcast(const platform::WindowMessage &sMessage)
@@ -153,15 +155,15 @@ void Skylo::powerBroadcast(const platform::WindowMessage &sMessage)
         return;
     }
     m_psMainControl->systemStateChange(esysCHANGE_WAKE_UP, -1);
-    connectionTail();
+    followConnectionState();
 }
 
-void Skylo::connectionTail()
+void Skylo::followConnectionState()
 {
     if (!m_psMainControl->isConnected()) {
         m_psDataMgr->saveNumOfCamDevice();
         m_psMainControl->StopDevice();
-        hideDialogs();
+        hideOwnedDialogs();
         m_psTray->hide();
         m_psTray->updateConnect(m_psMainControl->isConnected(), true, m_psMainControl->getDeviceName());
         return;
@@ -173,11 +175,12 @@ void Skylo::connectionTail()
     }
 }
 
-void Skylo::hideDialogs()
+void Skylo::hideOwnedDialogs()
 {
-    // The calibration window comes with calibration sequencing; until then the controller
-    // holds none.
-    for (QDialog *pDialog : std::initializer_list<QDialog *>{m_psWizardDlg, m_psAlignDlg, m_psEngineerDlg})
+    // The controller's calibration window too: a run whose module went away ends at its next step.
+    QDialog *pCalibDlg = m_psMainControl != nullptr ? m_psMainControl->m_psCalibDlg : nullptr;
+    for (QDialog *pDialog :
+         std::initializer_list<QDialog *>{m_psWizardDlg, m_psAlignDlg, m_psEngineerDlg, pCalibDlg})
         if (pDialog != nullptr)
             pDialog->hide();
 }

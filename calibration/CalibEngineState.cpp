@@ -5,7 +5,6 @@
 
 namespace calib {
 
-int CalibPointCount[2] = {0, 0};
 FloatPair ac_pattern_center_org[kMaxCalibPoints] = {};
 FloatPair ac_pattern_center_twk[kMaxCalibPoints] = {};
 CalibInfo CalibInformation = {};
@@ -16,23 +15,6 @@ double ac_sse = 0.0;
 
 namespace {
 std::atomic<bool> s_bParallelPasses{true};
-}
-
-bool setCalibPointCount(int autoCount, int manualCount)
-{
-    if (autoCount < 0 || autoCount > kMaxCalibPoints || manualCount < 0 || manualCount > kMaxCalibPoints)
-        return false;
-    CalibPointCount[0] = autoCount;
-    CalibPointCount[1] = manualCount;
-    return true;
-}
-
-void setCalibPointCountForLens(int lensCode)
-{
-    if (lensCode >= 1 && lensCode <= 4)
-        setCalibPointCount(20, 16);
-    else
-        setCalibPointCount(0, 0);
 }
 
 void clearCalibPointsTweaked()

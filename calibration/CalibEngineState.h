@@ -1,13 +1,15 @@
 #pragma once
 
+#include "foundation/CalibPointCount.h"
+
 #include <cstdint>
 
 // Process-wide tables and results of the calibration engine. They live for the whole process
 // and are used synchronously by the controller, one calibration at a time.
 namespace calib {
 
-constexpr int kMaxCalibPoints = 25;
-constexpr int kModelParamCount = 13;
+using ::kMaxCalibPoints;
+using ::kModelParamCount;
 
 // p0..p7 of the projective map, cx, cy, k1, k2, k3 of the radial correction.
 using CalibModelParams = double[kModelParamCount];
@@ -36,9 +38,8 @@ struct CalibInfo
     FloatPair ac_tweak[kMaxCalibPoints];
 };
 
-// Point counts of the automatic and the manual grid ({20, 16} for lens codes 1 to 4, else
-// {0, 0}); the controller hands over the device link's values with setCalibPointCount.
-extern int CalibPointCount[2];
+// The point counts are shared with the device link (foundation/CalibPointCount.h).
+using ::CalibPointCount;
 
 extern FloatPair ac_pattern_center_org[kMaxCalibPoints];
 extern FloatPair ac_pattern_center_twk[kMaxCalibPoints];
@@ -48,10 +49,8 @@ extern int calib_success;
 extern int ac_loop;
 extern double ac_sse;
 
-// Refuses counts outside 0..25 (returns false, nothing changes).
-bool setCalibPointCount(int autoCount, int manualCount);
-// Sets the counts for a lens code the way the device link does: {20, 16} for 1 to 4, else {0, 0}.
-void setCalibPointCountForLens(int lensCode);
+using ::setCalibPointCount;
+using ::setCalibPointCountForLens;
 
 void clearCalibPointsAll();
 void clearCalibPointsTweaked();

@@ -15,22 +15,17 @@
 namespace calib {
 
 namespace {
-Calibration *s_pCurrentCalibration = nullptr;
+platform::Service<Calibration> g_currentCalibration;
 }
 
 Calibration *currentCalibration()
 {
-    return s_pCurrentCalibration;
+    return g_currentCalibration.current();
 }
 
-CurrentCalibration::CurrentCalibration(Calibration *calibration) : m_pPrevious(s_pCurrentCalibration)
+CurrentCalibration::CurrentCalibration(Calibration *calibration)
+    : ServiceInstall(g_currentCalibration.install(calibration))
 {
-    s_pCurrentCalibration = calibration;
-}
-
-CurrentCalibration::~CurrentCalibration()
-{
-    s_pCurrentCalibration = m_pPrevious;
 }
 
 Calibration::Calibration() : n(0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibration/MarkerDetection.h"
+#include "platform/Service.h"
 
 #include <QPointF>
 
@@ -38,16 +39,12 @@ private:
 // The homography in use during a pattern search; null otherwise.
 Calibration *currentCalibration();
 
-class CurrentCalibration
+// Makes a homography current for the lifetime of this guard; what was current before is back
+// afterwards (see platform/Service.h).
+class CurrentCalibration : public platform::ServiceInstall<Calibration>
 {
 public:
     explicit CurrentCalibration(Calibration *calibration);
-    ~CurrentCalibration();
-    CurrentCalibration(const CurrentCalibration &) = delete;
-    CurrentCalibration &operator=(const CurrentCalibration &) = delete;
-
-private:
-    Calibration *m_pPrevious;
 };
 
 // Fits the homography of the current Calibration from the found marker centres. False with

@@ -10,7 +10,7 @@
 namespace calib {
 
 namespace {
-WideCalibration *s_pCurrentModel = nullptr;
+platform::Service<WideCalibration> g_currentModel;
 
 constexpr double kSseGoal = 16.0;
 constexpr double kLambdaLimit = 10000000.0;
@@ -24,17 +24,12 @@ bool betterError(double e, double best)
 
 WideCalibration *currentWideCalibration()
 {
-    return s_pCurrentModel;
+    return g_currentModel.current();
 }
 
-CurrentWideCalibration::CurrentWideCalibration(WideCalibration *model) : m_pPrevious(s_pCurrentModel)
+CurrentWideCalibration::CurrentWideCalibration(WideCalibration *model)
+    : ServiceInstall(g_currentModel.install(model))
 {
-    s_pCurrentModel = model;
-}
-
-CurrentWideCalibration::~CurrentWideCalibration()
-{
-    s_pCurrentModel = m_pPrevious;
 }
 
 WideCalibration::WideCalibration()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibration/CalibEngineState.h"
+#include "platform/Service.h"
 
 namespace calib {
 
@@ -42,18 +43,12 @@ public:
 // The model that the undistortion helpers use while a procedure runs; null otherwise.
 WideCalibration *currentWideCalibration();
 
-// Makes a model current for the lifetime of this guard and clears the pointer afterwards,
-// so no pointer to a finished computation is left behind.
-class CurrentWideCalibration
+// Makes a model current for the lifetime of this guard; what was current before is back
+// afterwards, so no pointer to a finished computation is left behind (see platform/Service.h).
+class CurrentWideCalibration : public platform::ServiceInstall<WideCalibration>
 {
 public:
     explicit CurrentWideCalibration(WideCalibration *model);
-    ~CurrentWideCalibration();
-    CurrentWideCalibration(const CurrentWideCalibration &) = delete;
-    CurrentWideCalibration &operator=(const CurrentWideCalibration &) = delete;
-
-private:
-    WideCalibration *m_pPrevious;
 };
 
 } // namespace calib

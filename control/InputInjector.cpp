@@ -2,30 +2,29 @@
 
 #include "control/TouchMerge.h"
 #include "foundation/SkyloUtils.h"
+#include "platform/DisplaySource.h"
 #include "platform/input/InputPorts.h"
 
 #include <QDebug>
-#include <QGuiApplication>
-#include <QScreen>
 
-InputInjector::InputInjector() : m_psWindowCheck(new MousePointWindowCheck)
+InputInjector::InputInjector()
+    : m_sTouchPort(platform::touchPort()), m_sMousePort(platform::mousePort()),
+      m_sWindowPort(platform::windowPort()), m_psWindowCheck(new MousePointWindowCheck(m_sWindowPort))
 {
     for (int i = 0; i < kContacts; ++i) {
         m_nLastAction[i] = paUP;
         m_nContactState[i] = tcsIDLE;
     }
-    if (QGuiApplication::instance() && QGuiApplication::primaryScreen()) {
-        const QRect primary = QGuiApplication::primaryScreen()->geometry();
-        m_nScreenWidth = primary.width();
-        m_nScreenHeight = primary.height();
-    }
-    m_bTouchReady = platform::touchInjectionAvailable() && platform::touchPort().initialize(kContacts);
+    const QRect primary = platform::displaySource().primaryScreen();
+    m_nScreenWidth = primary.width();
+    m_nScreenHeight = primary.height();
+    m_bTouchReady = m_sTouchPort.isAvailable() && m_sTouchPort.initialize(kContacts);
     if (m_bTouchReady) {
         for (int i = 0; i < kContacts; ++i)
             m_sContact[i] = {i, 0, 0, 0};
     } else {
         // Without touch injection the contacts still reach the desktop as a mouse.
-        bool mouse = platform::mousePort().open();
+        bool mouse = m_sMousePort.open();
         qDebug() << "InputInjector::InputInjector() - no touch injection, mouse emulation"
                  << (mouse ? "ready" : "failed");
     }
@@ -43,7 +42,7 @@ void InputInjector::setDisplayRects(int deviceCount, int monitor)
         SkyloUtils::getWindowRect(m_prcDisplay);
     }
     // The displays may have changed: the touch device follows the desktop.
-    if (m_bTouchReady && !platform::touchPort().initialize(kContacts))
+    if (m_bTouchReady && !m_sTouchPort.initialize(kContacts))
         qDebug() << "InputInjector::setDisplayRects() - touch injection could not follow the displays";
 }
 
@@ -67,6 +66,8 @@ int InputInjector::touchState(int contact) const
 
 QPoint InputInjector::toScreen(int x, int y) const
 {
+    using touch::kModuleHeight;
+    using touch::kModuleWidth;
     const bool second = x >= kModuleWidth;
     const QRect &r = m_prcDisplay[second ? 1 : 0];
     const int mx = second ? x - kModuleWidth : x;
@@ -78,9 +79,4 @@ QPoint InputInjector::toScreen(int x, int y) const
     if (r.height() > 0)
         sy = qBound(r.top(), sy, r.bottom());
     return QPoint(sx, sy);
-}
-
-int InputInjector::distance(int x1, int y1, int x2, int y2)
-{
-    return touch::distance(x1, y1, x2, y2);
 }

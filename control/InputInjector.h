@@ -3,6 +3,7 @@
 #include "control/CurveFilter.h"
 #include "control/InputTypes.h"
 #include "control/MousePointWindowCheck.h"
+#include "platform/input/MousePort.h"
 #include "platform/input/TouchPort.h"
 #include "platform/input/WindowPort.h"
 
@@ -14,13 +15,12 @@
 // Turns each frame's contacts (ids 0 to 9, merged sensor units) into system input: touch
 // contacts through the touch port, or mouse events for contact 0 plus pen messages for every
 // contact to the partner window. Driven by the touch pipeline under its lock; the setters
-// come from the GUI thread while the receive threads are stopped.
+// come from the GUI thread while the receive threads are stopped. The ports in force when it
+// is made are the ones it drives for its lifetime.
 class InputInjector
 {
 public:
     static constexpr int kContacts = 10;
-    static constexpr int kModuleWidth = 4800;
-    static constexpr int kModuleHeight = 3000;
 
     InputInjector();
     ~InputInjector();
@@ -58,14 +58,23 @@ private:
     void sendMouse(const QPoint &p, int action) { sendMouse(p.x(), p.y(), action); }
     void postPenMessage(quint32 message, const QPoint &position, int action);
     static quint32 penMessage(int contact);
-    static int distance(int x1, int y1, int x2, int y2);
-    static int distance(const QPoint &a, const QPoint &b) { return distance(a.x(), a.y(), b.x(), b.y()); }
+    // The phases of one penPoint frame, in order (raw: as reported; out: as sent).
+    void penDown(int contact, const QPoint &raw, const QPoint &out);
+    void penDoubleTap(int contact, const QPoint &raw, const QPoint &out);
+    void trackFirstTap(int contact, const QPoint &out);
+    void trackLongPress(int contact, const QPoint &raw, const QPoint &out);
+    void penRightClick(int contact, const QPoint &raw, const QPoint &out);
+    void penMove(int contact, const QPoint &raw, const QPoint &out);
     void setRecord(int contact, const QPoint &position, quint32 flags);
     void toIdle(int contact);
     void liftContact(int contact);
     void completeLifts(quint16 mask);
     void injectByCountRule(quint16 mask);
     void inject(int count);
+
+    platform::TouchPort &m_sTouchPort;
+    platform::MousePort &m_sMousePort;
+    platform::WindowPort &m_sWindowPort;
 
     double m_dSmoothT = 0.8;
     int m_nMode = imSMOOTHED;
@@ -104,6 +113,6 @@ private:
     bool m_bTouchReady = false;
     bool m_bMultiContact = false;
 
-    // The display for merged x below 4800 and the one for 4800 and more.
+    // The display of the first module's merged x and the one of the second's.
     QRect m_prcDisplay[2];
 };

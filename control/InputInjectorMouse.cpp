@@ -1,6 +1,6 @@
 #include "control/InputInjector.h"
 
-#include "platform/input/InputPorts.h"
+#include "control/TouchMerge.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ void InputInjector::sendMouse(int x, int y, int action)
         return;
     }
     const MouseEvent event = {dx, dy, 0, flags, 0, kMouseExtraInfo};
-    mousePort().send(&event, 1);
+    m_sMousePort.send(&event, 1);
     if (action == paDOWN) {
         m_nDownMouseX = dx;
         m_nDownMouseY = dy;
@@ -64,7 +64,7 @@ void InputInjector::postPenMessage(quint32 message, const QPoint &position, int 
         return;
     const QPoint screen = toScreen(position);
     const quintptr wParam = (quintptr(quint16(screen.x())) << 16) | quint16(screen.y());
-    platform::windowPort().postMessage(m_hTargetWnd, message, wParam, action);
+    m_sWindowPort.postMessage(m_hTargetWnd, message, wParam, action);
 }
 
 bool InputInjector::penPoint(int i, int x, int y)
@@ -72,11 +72,10 @@ bool InputInjector::penPoint(int i, int x, int y)
     if (i < 0 || i >= kContacts)
         return false;
     const QPoint raw(x, y);
-    const quint32 message = penMessage(i);
-    QPoint out = raw;
     // Kept in both modes: a switch to smoothed output during the contact releases it here,
     // not at a position of some earlier contact.
     m_ptLastRaw[i] = raw;
+    QPoint out = raw;
     if (smoothed()) {
         m_sFilter[i].addPoint(x, y, m_bPlainHistory);
         out = m_sFilter[i].evaluate(float(m_dSmoothT));
@@ -84,76 +83,102 @@ bool InputInjector::penPoint(int i, int x, int y)
     m_ptLastOut[i] = out;
     m_nContactFrames[i] += 1;
 
-    // Down.
-    if (m_nContactFrames[i] == 1 && m_nLastAction[i] != paRIGHT_CLICK) {
-        m_nTapCount[i] += 1;
-        if (m_nTapCount[i] == 2 && distance(m_ptFirstTapDown[i], out) < kSnapDistance && !m_bTapMoved[i] &&
-            !m_bTargetActive) {
-            // Double tap: one click where the first tap went down.
-            if (i == 0)
-                sendMouse(out, paCLICK);
-            else
-                postPenMessage(message, raw, paCLICK);
-            m_nLastAction[i] = paCLICK;
-            m_nTapCount[i] = 0;
-            m_nUpFrames[i] = 0;
-            m_bPenDown[i] = true;
-            m_bTapWindow[i] = false;
-        } else {
-            if (i == 0)
-                sendMouse(out, paDOWN);
-            postPenMessage(message, raw, paDOWN);
-            m_nLastAction[i] = paDOWN;
-            m_bPenDown[i] = true;
-            m_bTapWindow[i] = true;
-            if (m_nTapCount[i] == 1) {
-                m_ptFirstTapLast[i] = out;
-                m_ptFirstTapDown[i] = out;
-            }
-            m_ptDownPos[i] = out;
-        }
-    }
+    if (m_nContactFrames[i] == 1 && m_nLastAction[i] != paRIGHT_CLICK)
+        penDown(i, raw, out);
+    trackFirstTap(i, out);
+    trackLongPress(i, raw, out);
+    penMove(i, raw, out);
+    return true;
+}
 
-    // Movement of a first tap.
-    if (m_nLastAction[i] == paDOWN && m_nTapCount[i] == 1) {
-        if (out != m_ptFirstTapLast[i])
-            m_nTapMoves[i] += 1;
+void InputInjector::penDown(int i, const QPoint &raw, const QPoint &out)
+{
+    m_nTapCount[i] += 1;
+    if (m_nTapCount[i] == 2 && touch::distance(m_ptFirstTapDown[i], out) < kSnapDistance && !m_bTapMoved[i] &&
+        !m_bTargetActive) {
+        penDoubleTap(i, raw, out);
+        return;
+    }
+    if (i == 0)
+        sendMouse(out, paDOWN);
+    postPenMessage(penMessage(i), raw, paDOWN);
+    m_nLastAction[i] = paDOWN;
+    m_bPenDown[i] = true;
+    m_bTapWindow[i] = true;
+    if (m_nTapCount[i] == 1) {
         m_ptFirstTapLast[i] = out;
-        m_bTapMoved[i] = m_nTapMoves[i] > kMaxTapMoves;
+        m_ptFirstTapDown[i] = out;
     }
+    m_ptDownPos[i] = out;
+}
 
-    // Long press: a right click once the contact has held still long enough.
-    if (distance(m_ptDownPos[i], out) < kHoldDistance && m_nContactFrames[i] > 2 &&
-        m_nContactFrames[i] < kMaxHoldContactFrames) {
-        if (m_nHoldFrames[i] == kHoldCheckFrames) {
-            m_psWindowCheck->checkWindowUnderCursor();
-        } else if (m_nHoldFrames[i] > kHoldCheckFrames && m_nLastAction[i] != paRIGHT_CLICK &&
-                   !m_psWindowCheck->isPenServiceWindow()) {
-            if (i == 0) {
-                sendMouse(out, paUP);
-                postPenMessage(message, raw, paUP);
-                sendMouse(out, paRIGHT_CLICK);
-            } else {
-                postPenMessage(message, raw, paUP);
-            }
-            postPenMessage(message, raw, paRIGHT_CLICK);
-            m_nHoldFrames[i] = 0;
-            m_nContactFrames[i] = 0;
-            m_nTapCount[i] = 0;
-            m_nUpFrames[i] = 0;
-            m_bTapWindow[i] = false;
-            m_nLastAction[i] = paRIGHT_CLICK;
-        }
-        m_nHoldFrames[i] += 1;
-    } else {
+// One click where the first tap went down.
+void InputInjector::penDoubleTap(int i, const QPoint &raw, const QPoint &out)
+{
+    if (i == 0)
+        sendMouse(out, paCLICK);
+    else
+        postPenMessage(penMessage(i), raw, paCLICK);
+    m_nLastAction[i] = paCLICK;
+    m_nTapCount[i] = 0;
+    m_nUpFrames[i] = 0;
+    m_bPenDown[i] = true;
+    m_bTapWindow[i] = false;
+}
+
+// A first tap that moves too often is no tap, so it cannot start a double tap.
+void InputInjector::trackFirstTap(int i, const QPoint &out)
+{
+    if (m_nLastAction[i] != paDOWN || m_nTapCount[i] != 1)
+        return;
+    if (out != m_ptFirstTapLast[i])
+        m_nTapMoves[i] += 1;
+    m_ptFirstTapLast[i] = out;
+    m_bTapMoved[i] = m_nTapMoves[i] > kMaxTapMoves;
+}
+
+// A right click once the contact has held still long enough, unless the window under the
+// cursor has switched press-and-hold off.
+void InputInjector::trackLongPress(int i, const QPoint &raw, const QPoint &out)
+{
+    if (touch::distance(m_ptDownPos[i], out) >= kHoldDistance || m_nContactFrames[i] <= 2 ||
+        m_nContactFrames[i] >= kMaxHoldContactFrames) {
         m_nHoldFrames[i] = 0;
+        return;
     }
+    if (m_nHoldFrames[i] == kHoldCheckFrames) {
+        m_psWindowCheck->checkWindowUnderCursor();
+    } else if (m_nHoldFrames[i] > kHoldCheckFrames && m_nLastAction[i] != paRIGHT_CLICK &&
+               !m_psWindowCheck->isPenServiceWindow()) {
+        penRightClick(i, raw, out);
+    }
+    m_nHoldFrames[i] += 1;
+}
 
-    // Move.
+void InputInjector::penRightClick(int i, const QPoint &raw, const QPoint &out)
+{
+    const quint32 message = penMessage(i);
+    if (i == 0) {
+        sendMouse(out, paUP);
+        postPenMessage(message, raw, paUP);
+        sendMouse(out, paRIGHT_CLICK);
+    } else {
+        postPenMessage(message, raw, paUP);
+    }
+    postPenMessage(message, raw, paRIGHT_CLICK);
+    m_nHoldFrames[i] = 0;
+    m_nContactFrames[i] = 0;
+    m_nTapCount[i] = 0;
+    m_nUpFrames[i] = 0;
+    m_bTapWindow[i] = false;
+    m_nLastAction[i] = paRIGHT_CLICK;
+}
+
+void InputInjector::penMove(int i, const QPoint &raw, const QPoint &out)
+{
     if (i == 0)
         sendMouse(out, paMOVE);
-    postPenMessage(message, raw, paMOVE);
-    return true;
+    postPenMessage(penMessage(i), raw, paMOVE);
 }
 
 bool InputInjector::penUp(int i)

@@ -1,7 +1,5 @@
 #include "control/InputInjector.h"
 
-#include "platform/input/InputPorts.h"
-
 namespace {
 
 constexpr quint32 kFlagsDown =
@@ -35,7 +33,7 @@ void InputInjector::toIdle(int contact)
 
 void InputInjector::inject(int count)
 {
-    platform::touchPort().inject(m_sContact, count);
+    m_sTouchPort.inject(m_sContact, count);
 }
 
 void InputInjector::injectByCountRule(quint16 mask)

@@ -10,17 +10,12 @@ public:
     int exec(QMessageBox *box) override { return box->exec(); }
 };
 
-MessagePrompt *g_pPrompt = nullptr;
+MessagePrompt *modalPrompt()
+{
+    static ModalMessagePrompt modal;
+    return &modal;
+}
 
 } // namespace
 
-MessagePrompt &messagePrompt()
-{
-    static ModalMessagePrompt modal;
-    return g_pPrompt ? *g_pPrompt : modal;
-}
-
-void setMessagePrompt(MessagePrompt *prompt)
-{
-    g_pPrompt = prompt;
-}
+platform::Service<MessagePrompt> messagePrompt{&modalPrompt};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Service.h"
+
 class QMessageBox;
 
 // Runs the controller's modal message boxes. The default shows the box; tests install one
@@ -12,7 +14,6 @@ public:
     virtual int exec(QMessageBox *box) = 0;
 };
 
-// The prompt in force.
-MessagePrompt &messagePrompt();
-// Installs a prompt (not owned); nullptr restores the one that shows the box.
-void setMessagePrompt(MessagePrompt *prompt);
+// The prompt in force: the one that shows the box unless a test installed another (see
+// platform/Service.h).
+extern platform::Service<MessagePrompt> messagePrompt;

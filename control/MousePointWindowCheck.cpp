@@ -1,8 +1,7 @@
 #include "control/MousePointWindowCheck.h"
 
-#include "platform/input/InputPorts.h"
-
-MousePointWindowCheck::MousePointWindowCheck(QObject *parent) : QObject(parent)
+MousePointWindowCheck::MousePointWindowCheck(platform::WindowPort &windows, QObject *parent)
+    : QObject(parent), m_sWindows(windows)
 {
 }
 
@@ -10,14 +9,13 @@ MousePointWindowCheck::~MousePointWindowCheck() = default;
 
 void MousePointWindowCheck::checkWindowUnderCursor()
 {
-    platform::WindowPort &windows = platform::windowPort();
     QPoint cursor;
-    if (!windows.cursorPos(cursor))
+    if (!m_sWindows.cursorPos(cursor))
         return;
-    platform::WindowHandle window = windows.windowAt(cursor);
+    platform::WindowHandle window = m_sWindows.windowAt(cursor);
     if (!window || window == m_hLastWnd)
         return;
-    quintptr value = windows.property(window, kPenServiceProperty);
+    quintptr value = m_sWindows.property(window, kPenServiceProperty);
     m_bPressHoldOff = value != 0 && (value & 1) != 0;
     m_hLastWnd = window;
 }

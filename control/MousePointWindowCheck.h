@@ -13,13 +13,14 @@ class MousePointWindowCheck : public QObject
 public:
     static constexpr const char *kPenServiceProperty = "MicrosoftTabletPenServiceProperty";
 
-    explicit MousePointWindowCheck(QObject *parent = nullptr);
+    explicit MousePointWindowCheck(platform::WindowPort &windows, QObject *parent = nullptr);
     ~MousePointWindowCheck() override;
 
     void checkWindowUnderCursor();
     bool isPenServiceWindow() const { return m_bPressHoldOff; }
 
 private:
+    platform::WindowPort &m_sWindows;
     bool m_bPressHoldOff = false;
     platform::WindowHandle m_hLastWnd = 0;
 };

@@ -1,6 +1,7 @@
 #include "control/TouchFramePipeline.h"
 
 #include "foundation/ConfigFileRW.h"
+#include "platform/input/InputPorts.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -15,7 +16,8 @@ QMutex g_touchMutex;
 
 using namespace touch;
 
-TouchFramePipeline::TouchFramePipeline(ConfigFileRW *psDataMgr) : m_psDataMgr(psDataMgr)
+TouchFramePipeline::TouchFramePipeline(ConfigFileRW *psDataMgr)
+    : m_psDataMgr(psDataMgr), m_sWindowPort(platform::windowPort())
 {
     m_bWindows8Touch = m_sInjector.touchInjectionReady();
     m_rcMergedSensor = QRect(0, 0, 2 * kModuleWidth, kModuleHeight);

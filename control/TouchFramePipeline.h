@@ -12,7 +12,8 @@ class ConfigFileRW;
 // The touch frame pipeline: collects one frame of points from every counted module, merges
 // the two modules' points at their seam, tracks up to ten contacts with stable ids and hands
 // them to the input injector. A frame runs on the receive thread that completes it, under
-// the process-wide touch lock, in fixed arrays: no allocation, no logging.
+// the process-wide touch lock, in fixed arrays: no allocation, no logging. The window port in
+// force when it is made is the one it asks about the partner window.
 class TouchFramePipeline
 {
 public:
@@ -49,6 +50,8 @@ private:
     bool insideSensor(const SensorPoint &p) const;
 
     ConfigFileRW *m_psDataMgr;
+    // Bound when the pipeline is made, like the injector's ports.
+    platform::WindowPort &m_sWindowPort;
     InputInjector m_sInjector;
     bool m_bWindows8Touch = false;
     platform::WindowHandle m_hPartnerWnd = 0;

@@ -2,6 +2,8 @@
 
 #include "control/TouchTypes.h"
 
+#include <QPoint>
+
 // The arithmetic of merging two modules' points of one touch.
 namespace touch {
 
@@ -10,6 +12,10 @@ int distance(int x1, int y1, int x2, int y2);
 inline int distance(const SensorPoint &a, const SensorPoint &b)
 {
     return distance(a.x, a.y, b.x, b.y);
+}
+inline int distance(const QPoint &a, const QPoint &b)
+{
+    return distance(a.x(), a.y(), b.x(), b.y());
 }
 bool inSeamBand(int x);
 // Both points in the seam band: each module's point weighs more the further it lies on its

@@ -1,17 +1,14 @@
 #include "control/TouchFramePipeline.h"
 
-#include "platform/input/InputPorts.h"
-
 using namespace touch;
 
 void TouchFramePipeline::outputTouchPoints()
 {
     // Raw output lasts only while the partner window is visible and not minimised.
-    platform::WindowPort &windows = platform::windowPort();
-    const bool visible = m_hPartnerWnd && windows.isVisible(m_hPartnerWnd);
+    const bool visible = m_hPartnerWnd && m_sWindowPort.isVisible(m_hPartnerWnd);
     if (visible)
         m_sInjector.setTargetWindow(m_hPartnerWnd);
-    m_sInjector.setTargetActive(visible && !windows.isMinimized(m_hPartnerWnd));
+    m_sInjector.setTargetActive(visible && !m_sWindowPort.isMinimized(m_hPartnerWnd));
     if (!m_sInjector.targetActive())
         m_sInjector.setMode(imSMOOTHED, 0.8, true);
 

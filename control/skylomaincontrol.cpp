@@ -23,7 +23,7 @@ skylomaincontrol::skylomaincontrol(ConfigFileRW *dataMgr, LanguageData *langData
     connect(this, &skylomaincontrol::callChangeNextThreadState, this, &skylomaincontrol::threadStateChange);
     connect(this, &skylomaincontrol::callSaveFirmwareParam, this, &skylomaincontrol::FirmwareSave_Param);
     connectDeviceSignals(true);
-    registerTouchPipeline(&m_sTouch);
+    m_sTouchInstall = touchCallbackPipeline.install(&m_sTouch);
 
     m_hPartnerWnd = 0;
     m_bConnectionStatus = false;
@@ -52,7 +52,7 @@ skylomaincontrol::skylomaincontrol(ConfigFileRW *dataMgr, LanguageData *langData
 skylomaincontrol::~skylomaincontrol()
 {
     // A late touch packet must find no pipeline.
-    registerTouchPipeline(nullptr);
+    m_sTouchInstall.reset();
     qDebug() << "skylomaincontrol::~skylomaincontrol()";
     NotifyWait(false);
     m_psTimer->disconnect();
@@ -89,7 +89,8 @@ void skylomaincontrol::connectDeviceSignals(bool bConnect)
     connect(d, &CamDevCtrl::sigReceiveMask, this, &skylomaincontrol::slotReceiveMask);
     connect(d, &CamDevCtrl::sigRequestMask, this, &skylomaincontrol::slotRequestMask);
     connect(d, &CamDevCtrl::sigACNewFrame, this, &skylomaincontrol::slotNewACImageReceived);
-    connect(d, &CamDevCtrl::sigACNextStep, this, &skylomaincontrol::slotACNextStep);
+    // The capture reports come with their code, so each is matched to the step it ends.
+    connect(d, &CamDevCtrl::sigACStepReport, this, &skylomaincontrol::slotACStepReport);
     connect(d, &CamDevCtrl::sigMCNextStep, this, &skylomaincontrol::slotMCNextStep);
     connect(d, &CamDevCtrl::sigMCDone, this, &skylomaincontrol::slotMCDone);
     connect(d, &CamDevCtrl::sigCalibReadyEnd, this, &skylomaincontrol::slotCalibReadyEnd);

@@ -5,12 +5,16 @@
 #include "control/TouchFramePipeline.h"
 #include "platform/notify/DeviceNotifier.h"
 
-#include <QDateTime>
+#include <QByteArray>
 #include <QImage>
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <QVector>
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
 
 class CalibDlg;
 class CamDevCtrl;
@@ -40,6 +44,9 @@ public:
     void closeAllDevices();
     void connectDevices(unsigned short n);
     void reopenDevicesAfterSwap();
+    // reopenDevicesAfterSwap() exchanges the modules now; the caller swaps the settings'
+    // device records only then.
+    bool canExchangeModules() const;
     void GetMonitorInf();
     void startAlignmentView(int nDev);
     void returnToAnalysis();
@@ -62,10 +69,19 @@ public:
     void setCalibrationNeeded(bool needed) { m_bCalibrationNeeded = needed; }
     THREAD_STATE getThreadState() const { return m_eThreadState; }
 
-    // Calibration sequencing; not reached yet.
+    // Calibration sequencing.
     void startAutoCalibration();
     void startManualCalibration();
     void createCalibDlg(bool create);
+    void StopOrNextCalibration(bool bAuto, int result, int nDev);
+    // Copies a 921,600-byte frame (1280 columns by 720 rows, rows in order) into the image.
+    static void copyFrameToImage(const unsigned char *buf, int size, cv::Mat &image);
+    // A module that stops reporting for this long during a calibration fails its run.
+    static constexpr int kCalibReportTimeoutMs = 30000;
+    int calibResult(int nDevNum) const
+    {
+        return (nDevNum == 0 || nDevNum == 1) ? m_nCalibResult[nDevNum] : 0;
+    }
 
     // For the main window and for tests.
     SYSTEM_STATE getSystemState() const { return m_eSystemState; }
@@ -89,17 +105,18 @@ public slots:
     void threadStateChange(int nDevNum, int eNextState);
     void FirmwareSave_Param();
     void slotSetFWVersion(QString sVersion, int nDevNum);
-    void slotNewFrameReceived(unsigned char *buf, int size, int nDevNum);
-    void slotReceiveMask(unsigned char *mask, int len);
+    void slotNewFrameReceived(QByteArray frame, int nDevNum);
+    void slotReceiveMask(QByteArray mask);
     void slotRequestMask(int idx);
     void slotCamParamSend(int addr, int value);
     void slotCamParamSendWait(unsigned short gain, unsigned int expo, int nDevNum);
     void OnTimer();
 
-    // Calibration sequencing; bodies come with it.
-    void slotNewACImageReceived(unsigned char *buf, int size, int nDevNum);
+    // Calibration sequencing.
+    void slotNewACImageReceived(QByteArray frame, int nDevNum);
+    void slotACStepReport(int code, int nDevNum);
     void slotACNextStep(int nDevNum);
-    void slotMCNextStep(int *buf, int len, int nDevNum);
+    void slotMCNextStep(QByteArray payload, int len, int nDevNum);
     void slotMCDone();
     void slotCalibReadyEnd(int nDevNum);
     void calDlgWorkingDone(int devNum);
@@ -117,19 +134,33 @@ signals:
     void updateAlignImage(QImage sImage, int nDevNum);
     void callAutoCalibrationStop(int nDevNum);
     void callChangeNextThreadState(int nDevNum, int eNextState);
-    void sigReceiveMask(unsigned char *mask, int len);
+    void sigReceiveMask(QByteArray mask);
 
 private:
     void connectDeviceSignals(bool bConnect);
     void initDeviceCheck();
     void suspendDeviceCheck(SYSTEM_STATE e);
-    void connectionTail();
+    // After the modules were looked for: without a connection only the wait overlay closes;
+    // with one the modules' parameters load, the modules are put in order, and tracking starts
+    // or calibration is marked as needed.
+    void startConnectedModules();
     void displayChange();
     void startCalibration(SYSTEM_STATE e, int nDev);
     void forgetModule(int nDevNum);
     void copySerialsToSettings();
     void releaseContacts();
     void hideCalibDlg();
+    // Calibration sequencing (skylomaincontrolCalib*.cpp).
+    int lensCode() const;
+    void startAutoActivity(int nDev);
+    void startManualActivity(int nDev);
+    void computeAutoCalibration(int nDev);
+    void fitManualCalibration(const QByteArray &payload, int nDev);
+    void sendCalibParameter(const double *tp, int width, int height, int nDev);
+    void logCalibResult(const double *tp, bool automatic);
+    void awaitReport();
+    bool awaitingReport() const;
+    void requestMark(int index, int nDev);
     int imageReverse() const;
     int displayMode() const;
     // Events that come while a message box or the wait overlay runs its own event loop wait
@@ -164,14 +195,17 @@ private:
     CALIBRATION_STATE m_eCalibrationState = ecsIDLE_CALIBRATION;
     bool m_bCalibCanceled = false;
     THREAD_STATE m_eThreadState = etaNULL;
-    // The touch pipeline with the input injector it drives.
+    // The touch pipeline with the input injector it drives, and its install as the touch
+    // callback's target.
     TouchFramePipeline m_sTouch;
+    platform::ServiceInstall<TouchFramePipeline> m_sTouchInstall;
     platform::DeviceNotifyHandle m_hDevNotify = 0;
     platform::WindowHandle m_hPartnerWnd = 0;
     bool m_bConnectionStatus = false;
     int m_nDeviceType[2] = {0, 0};
     int m_nFwRevision = 10;
-    QDateTime m_dtStepTime;
+    // When the white screen or the pattern went up (monotonic clock, ms).
+    int64_t m_nStepTimeMs = 0;
     int m_nCalibResult[2] = {0, 0};
     bool m_bCalibrationNeeded = false;
     bool m_bWindows8Touch = false;
@@ -181,6 +215,15 @@ private:
 
     // The live view's RGB frame, reused for every frame.
     QByteArray m_baAlignRgb;
+
+    // Calibration: the three captured frames and the pattern image (1280 by 720, 8-bit grey),
+    // which frames this run received, the module being calibrated, when the awaited report
+    // was asked for, and the manual mark last requested.
+    cv::Mat m_pImgBlack, m_pImgWhite, m_pImgPattern, m_pImgWork;
+    bool m_bFrameReceived[3] = {false, false, false};
+    int m_nCalibDev = -1;
+    int64_t m_nAwaitSinceMs = 0;
+    int m_nMCRequestedMark = -1;
 
     int m_nModalDepth = 0;
     int m_nStateDepth = 0;

@@ -52,8 +52,10 @@ void skylomaincontrol::threadStateChange(int nDevNum, int eNextState)
         break;
     }
     case etaMANUAL_CALIBRATION:
+        startManualActivity(nDevNum);
+        break;
     case etaAUTO_CALIBRATION:
-        qDebug() << "skylomaincontrol::threadStateChange(): calibration is not available";
+        startAutoActivity(nDevNum);
         break;
     default:
         break;
@@ -172,10 +174,11 @@ void skylomaincontrol::setHandleEventData(platform::WindowHandle target, bool bI
     m_sTouch.setOutputMode(bIntel ? imRAW : imSMOOTHED, 0.8, true);
 }
 
-void skylomaincontrol::slotNewFrameReceived(unsigned char *buf, int size, int nDevNum)
+void skylomaincontrol::slotNewFrameReceived(QByteArray frame, int nDevNum)
 {
-    if (size != kLiveFrameSize || !buf)
+    if (frame.size() != kLiveFrameSize)
         return;
+    const auto *buf = reinterpret_cast<const unsigned char *>(frame.constData());
     m_baAlignRgb.resize(kLiveFrameSize * 3);
     auto *rgb = reinterpret_cast<unsigned char *>(m_baAlignRgb.data());
     for (int i = 0; i < kLiveFrameSize; ++i)
@@ -188,10 +191,10 @@ void skylomaincontrol::slotNewFrameReceived(unsigned char *buf, int size, int nD
         m_psCamDevCtrl->send_frame_mono(nDevNum);
 }
 
-void skylomaincontrol::slotReceiveMask(unsigned char *mask, int len)
+void skylomaincontrol::slotReceiveMask(QByteArray mask)
 {
-    qDebug() << "TarvoMainCtrl::slotReceiveMask ==>" << len;
-    emit sigReceiveMask(mask, len);
+    qDebug() << "TarvoMainCtrl::slotReceiveMask ==>" << mask.size();
+    emit sigReceiveMask(mask);
 }
 
 void skylomaincontrol::slotRequestMask(int idx)
@@ -214,8 +217,4 @@ void skylomaincontrol::slotCamParamSend(int addr, int value)
 void skylomaincontrol::slotCamParamSendWait(unsigned short gain, unsigned int expo, int nDevNum)
 {
     m_psCamDevCtrl->queueCamGain(gain, expo, nDevNum);
-}
-
-void skylomaincontrol::OnTimer()
-{
 }

@@ -28,7 +28,7 @@ void skylomaincontrol::initDeviceCheck()
     else
         m_bConnectionStatus = false;
     qDebug() << "InitDeviceCheck(): m_bConnectionStatus =" << m_bConnectionStatus;
-    connectionTail();
+    startConnectedModules();
 }
 
 void skylomaincontrol::suspendDeviceCheck(SYSTEM_STATE e)
@@ -61,7 +61,7 @@ void skylomaincontrol::suspendDeviceCheck(SYSTEM_STATE e)
     else
         m_bConnectionStatus = false;
     m_psDataMgr->saveNumOfCamDevice();
-    connectionTail();
+    startConnectedModules();
 }
 
 void skylomaincontrol::forgetModule(int nDevNum)
@@ -72,7 +72,7 @@ void skylomaincontrol::forgetModule(int nDevNum)
         m_nFwRevision = kDefaultFwRevision;
 }
 
-void skylomaincontrol::connectionTail()
+void skylomaincontrol::startConnectedModules()
 {
     if (!m_bConnectionStatus) {
         NotifyWait(false);
@@ -144,9 +144,14 @@ void skylomaincontrol::closeAllDevices()
         m_psCamDevCtrl->Close(i);
 }
 
+bool skylomaincontrol::canExchangeModules() const
+{
+    return m_bConnectionStatus && m_psDataMgr->getNumOfCamDevice() == 2;
+}
+
 void skylomaincontrol::reopenDevicesAfterSwap()
 {
-    if (!m_bConnectionStatus || m_psDataMgr->getNumOfCamDevice() != 2)
+    if (!canExchangeModules())
         return;
     Sequence sequence(this);
     NotifyWait(true);

@@ -10,7 +10,6 @@
 #include <cstring>
 
 QRecursiveMutex sendMutex[2];
-int CalibPointCount[2] = {0, 0};
 int MCInputPoints[50] = {};
 int mcPatternEndValue = 0;
 std::atomic<int> liveFrameSize{0};
@@ -20,9 +19,7 @@ namespace {
 
 void registerSignalTypes()
 {
-    // Queued signals carry raw pointers; Qt drops them unless the types are known.
-    qRegisterMetaType<unsigned char *>("unsigned char*");
-    qRegisterMetaType<int *>("int*");
+    // Qt drops a queued argument whose type it does not know.
     qRegisterMetaType<uchar>("uchar");
 }
 

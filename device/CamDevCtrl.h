@@ -2,6 +2,7 @@
 
 #include "device/CamPacket.h"
 
+#include <QByteArray>
 #include <QFuture>
 #include <QMutex>
 #include <QObject>
@@ -28,7 +29,9 @@ using TouchPointsCallback = void (*)(const unsigned char *payload, int length, i
 // One send lock per module: serialises everything written to that module. It may be taken
 // again by the thread that holds it (a reply wait meets packets whose handling sends).
 extern QRecursiveMutex sendMutex[2];
-extern int CalibPointCount[2];         // automatic grid, manual grid
+// CalibPointCount (automatic grid, manual grid) lives in foundation/CalibPointCount.h.
+// The last manual-calibration values, written on a receive thread; slots read the copy their
+// signal carries, never these.
 extern int MCInputPoints[50];          // last DAT_MC_INPUT_POINT payload, 25 float pairs
 extern int mcPatternEndValue;          // value of the last RES_MC_PATTERN_END
 extern std::atomic<int> liveFrameSize; // frame size of the last DAT_IMG
@@ -127,13 +130,19 @@ public:
 signals:
     void sigSetFWVersion(QString sVersion, int nDevNum);
     void sigSetFWOption(uchar ceiling, uchar rear, uchar finger);
-    void sigNewFrame(unsigned char *buf, int size, int nDevNum);
-    void sigACNewFrame(unsigned char *buf, int size, int nDevNum);
+    // Module data is handed over as a copy of its own: a receive thread goes on writing its
+    // buffers while the queued signal waits for the GUI thread.
+    void sigNewFrame(QByteArray frame, int nDevNum);   // liveFrameSize bytes (may be 0)
+    void sigACNewFrame(QByteArray frame, int nDevNum); // acImageSize bytes
     void sigACNextStep(int nDevNum);
+    // The same capture reports with their result code, so a run can tell which step ended.
+    void sigACStepReport(int code, int nDevNum);
     void sigMCDone();
-    void sigMCNextStep(int *buf, int len, int nDevNum);
+    // RES_MC_PATTERN_END: the 4 bytes at packet byte 8, len the length field;
+    // DAT_MC_INPUT_POINT: the 200 payload bytes, len 200 (decodeMcPatternEnd, decodeMcInputPoints).
+    void sigMCNextStep(QByteArray payload, int len, int nDevNum);
     void sigCalibReadyEnd(int nDevNum);
-    void sigReceiveMask(unsigned char *mask, int len);
+    void sigReceiveMask(QByteArray mask); // the maskLen bytes read
     void sigRequestMask(int idx);
 
 private:

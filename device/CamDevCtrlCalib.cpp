@@ -118,7 +118,8 @@ void CamDevCtrl::ReceiveACProcHID(const CamPacket *packet, int bytesRead, int nD
                 acImageSize.store(kCalibImageSize);
             qDebug() << "CamDevCtrl::ReceiveACProcHID: all done";
             m_bAcActive.store(false);
-            emit sigACNewFrame(m_pFrameBuffer[0], acImageSize.load(), nDevNum);
+            const int size = qBound(0, acImageSize.load(), kFrameBufferSize);
+            emit sigACNewFrame(QByteArray(reinterpret_cast<const char *>(m_pFrameBuffer[0]), size), nDevNum);
             break;
         }
         FindMissedSeq(groupFirst, groupFirst + kImagePacketsPerGroup);
@@ -266,7 +267,7 @@ int CamDevCtrl::storeMaskChunk(const CamPacket *packet, int bytesRead)
     std::memcpy(m_CameraMask + offset, packet->bytes + 9, static_cast<size_t>(n));
     maskLen = qMin(maskLen + n, kCameraMaskSize);
     if (chunk == kMaskChunkCount - 1) {
-        emit sigReceiveMask(m_CameraMask, maskLen);
+        emit sigReceiveMask(QByteArray(reinterpret_cast<const char *>(m_CameraMask), maskLen));
         return kMaskChunkCount;
     }
     return chunk + 1;

@@ -14,6 +14,12 @@ namespace {
 
 std::atomic<bool> g_bFirstTouchLogged[2] = {{false}, {false}};
 
+// The packet's payload from byte 8, copied for a queued signal.
+QByteArray payloadCopy(const CamPacket *packet, int n)
+{
+    return QByteArray(reinterpret_cast<const char *>(packet->bytes + 8), n);
+}
+
 quintptr threadId()
 {
     return reinterpret_cast<quintptr>(QThread::currentThreadId());
@@ -73,10 +79,9 @@ bool CamDevCtrl::CreateRecvPacketThread()
         // A module without an open handle gets no loop.
         if (!m_pActiveHandle[i])
             continue;
-        if (i == 0)
-            m_loop[0] = QtConcurrent::run(pool, [this] { recvThreadDev0(); });
-        else
-            m_loop[1] = QtConcurrent::run(pool, [this] { recvThreadDev1(); });
+        // The loop gets its mode by value: a later start changes the member while this loop runs.
+        const bool display = m_bDisplayMode;
+        m_loop[i] = QtConcurrent::run(pool, [this, i, display] { RecvPacketProc(i, display); });
     }
     qDebug() << "CamDevCtrl::CreateRecvPacketThread:" << pool->activeThreadCount() << pool->maxThreadCount();
     return true;
@@ -100,6 +105,7 @@ void CamDevCtrl::DeleteThread()
     qDebug() << "CamDevCtrl::DeleteThread:" << pool->activeThreadCount() << pool->maxThreadCount();
 }
 
+// Run on the calling thread in the mode of the last start.
 void CamDevCtrl::recvThreadDev0()
 {
     RecvPacketProc(0, m_bDisplayMode);
@@ -183,6 +189,7 @@ void CamDevCtrl::dispatchPacket(const CamPacket *packet, int bytesRead, int nDev
     case RES_AC_BLACK_END:
     case RES_AC_WHITE_END:
     case RES_AC_PATTERN_END:
+        emit sigACStepReport(static_cast<int>(packet->code()), nDevNum);
         emit sigACNextStep(nDevNum);
         DumpPacket(packet, nDevNum);
         break;
@@ -203,7 +210,7 @@ void CamDevCtrl::dispatchPacket(const CamPacket *packet, int bytesRead, int nDev
             break;
         }
         mcPatternEndValue = le::i32(packet->bytes + 8);
-        emit sigMCNextStep(&mcPatternEndValue, len, nDevNum);
+        emit sigMCNextStep(payloadCopy(packet, 4), len, nDevNum);
         break;
     case RES_DEBUG:
         if (len == 24)
@@ -237,7 +244,7 @@ void CamDevCtrl::dispatchPacket(const CamPacket *packet, int bytesRead, int nDev
                                                         le::f32(packet->bytes + 12 + 8 * i));
             for (int i = 0; i < 50; ++i)
                 MCInputPoints[i] = le::i32(packet->bytes + 8 + 4 * i);
-            emit sigMCNextStep(MCInputPoints, 200, nDevNum);
+            emit sigMCNextStep(payloadCopy(packet, 200), 200, nDevNum);
         }
         break;
     default:
@@ -305,5 +312,6 @@ void CamDevCtrl::ReceiveImgProcHID(const CamPacket *packet, int bytesRead, int n
     // Cleared before the signal: its slot may ask for the next frame at once, and that request
     // must stay awaited.
     m_nFrameRequestTimeMs[nDevNum].store(-1);
-    emit sigNewFrame(m_pFrameBuffer[nDevNum], liveFrameSize.load(), nDevNum);
+    const int size = qBound(0, liveFrameSize.load(), kFrameBufferSize);
+    emit sigNewFrame(QByteArray(reinterpret_cast<const char *>(m_pFrameBuffer[nDevNum]), size), nDevNum);
 }

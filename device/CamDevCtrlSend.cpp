@@ -280,7 +280,5 @@ void CamDevCtrl::send_iic_wr(unsigned short reg, unsigned char value, int nDevNu
 
 void CamDevCtrl::setCalibMode(int, int lensCode)
 {
-    const bool known = lensCode >= 1 && lensCode <= 4;
-    CalibPointCount[0] = known ? 20 : 0;
-    CalibPointCount[1] = known ? 16 : 0;
+    setCalibPointCountForLens(lensCode);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/CalibPointCount.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -24,7 +26,6 @@ constexpr int kCameraMaskSize = 28801;
 constexpr int kMaskChunkCount = 58;
 constexpr int kEepromSize = 400;
 constexpr int kCalibParameterSize = 370;
-constexpr int kModelParamCount = 13;
 constexpr int kTweakPairsMax = 25;
 
 constexpr uint16_t kCamVendorId = 0x16D0;

@@ -256,3 +256,22 @@ tCalibParameter readCalibParameter(const unsigned char *p)
     c.ft_setting = readRegisterBlock(p + 343);
     return c;
 }
+
+int decodeMcPatternEnd(const QByteArray &payload)
+{
+    if (payload.size() < 4)
+        return 0;
+    return le::i32(reinterpret_cast<const unsigned char *>(payload.constData()));
+}
+
+QVector<QPointF> decodeMcInputPoints(const QByteArray &payload)
+{
+    QVector<QPointF> points;
+    if (payload.size() != 200)
+        return points;
+    const auto *p = reinterpret_cast<const unsigned char *>(payload.constData());
+    points.reserve(25);
+    for (int i = 0; i < 25; ++i)
+        points.append(QPointF(le::f32(p + 8 * i), le::f32(p + 8 * i + 4)));
+    return points;
+}

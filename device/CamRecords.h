@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+#include <QPointF>
 #include <QString>
+#include <QVector>
 
 #include <cstdint>
 
@@ -85,3 +88,9 @@ struct tCalibParameter
 
 void writeCalibParameter(const tCalibParameter &c, unsigned char *p); // 370 bytes
 tCalibParameter readCalibParameter(const unsigned char *p);
+
+// The payloads of the manual-calibration reports as sigMCNextStep carries them.
+// The mark value of RES_MC_PATTERN_END (32-bit little-endian); 0 when shorter than 4 bytes.
+int decodeMcPatternEnd(const QByteArray &payload);
+// The 25 camera points of DAT_MC_INPUT_POINT (little-endian float pairs); empty unless 200 bytes.
+QVector<QPointF> decodeMcInputPoints(const QByteArray &payload);

@@ -26,7 +26,6 @@ struct Rig
     {
         // Thousands of trace lines a second would only slow the search.
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-        platform::setSleeper(&sleeper);
         bus.setTimeoutHook([](int) {});
         bus.setReadWaitMs(0); // single-threaded: nobody else will send
         bus.addModule(&module);
@@ -43,6 +42,7 @@ struct Rig
     }
 
     NoSleep sleeper;
+    platform::ServiceInstall<platform::Sleeper> sleeperInstall = platform::sleeper.install(&sleeper);
     ConfigFileRW config;
     camsim::CamSimBus bus;
     camsim::CamSimModule module{"FUZZ"};

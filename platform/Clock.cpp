@@ -1,6 +1,5 @@
 #include "platform/Clock.h"
 
-#include <atomic>
 #include <chrono>
 
 namespace platform {
@@ -17,19 +16,9 @@ public:
 };
 
 SteadyClock g_steadyClock;
-std::atomic<Clock *> g_clock{nullptr};
 
 } // namespace
 
-Clock &clock()
-{
-    Clock *c = g_clock.load(std::memory_order_acquire);
-    return c ? *c : g_steadyClock;
-}
-
-void setClock(Clock *c)
-{
-    g_clock.store(c, std::memory_order_release);
-}
+Service<Clock> clock{[]() -> Clock * { return &g_steadyClock; }};
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Service.h"
+
 #include <cstdint>
 
 // A monotonic millisecond clock for time-outs and elapsed times. Tests install a fake clock
@@ -14,9 +16,8 @@ public:
     virtual int64_t nowMs() const = 0;
 };
 
-Clock &clock();
-// Installs a clock (not owned); nullptr restores the real steady clock. Safe from any thread.
-void setClock(Clock *clock);
+// The clock in force; the steady clock unless a test installed another. Safe from any thread.
+extern Service<Clock> clock;
 
 // Measures elapsed time on the clock in force, like QElapsedTimer.
 class ElapsedTimer

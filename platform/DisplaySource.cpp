@@ -2,25 +2,19 @@
 
 #include "platform/QScreenDisplaySource.h"
 
-#include <atomic>
-
 namespace platform {
 namespace {
 
 QScreenDisplaySource g_qscreenSource;
-std::atomic<DisplaySource *> g_source{nullptr};
 
 } // namespace
 
-DisplaySource &displaySource()
+QRect DisplaySource::primaryScreen() const
 {
-    DisplaySource *s = g_source.load(std::memory_order_acquire);
-    return s ? *s : g_qscreenSource;
+    const QVector<ScreenInfo> all = screens();
+    return all.isEmpty() ? QRect() : all.first().geometry;
 }
 
-void setDisplaySource(DisplaySource *source)
-{
-    g_source.store(source, std::memory_order_release);
-}
+Service<DisplaySource> displaySource{[]() -> DisplaySource * { return &g_qscreenSource; }};
 
 } // namespace platform

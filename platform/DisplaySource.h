@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Service.h"
+
 #include <QRect>
 #include <QVector>
 
@@ -28,12 +30,13 @@ public:
         int left, top, right, bottom;
     };
     virtual QVector<MonitorRect> monitors() const = 0;
-    // Screens of the GUI layer, in its order.
+    // Screens of the GUI layer, in its order; the primary screen comes first.
     virtual QVector<ScreenInfo> screens() const = 0;
+    // The primary screen's whole geometry; empty when there are no screens.
+    QRect primaryScreen() const;
 };
 
-DisplaySource &displaySource();
-// Installs a display source (not owned); nullptr restores the QScreen-backed one.
-void setDisplaySource(DisplaySource *source);
+// The displays in force: Qt's screens unless a test installed another source.
+extern Service<DisplaySource> displaySource;
 
 } // namespace platform

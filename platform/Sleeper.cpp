@@ -1,6 +1,5 @@
 #include "platform/Sleeper.h"
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -18,19 +17,9 @@ public:
 };
 
 ThreadSleeper g_threadSleeper;
-std::atomic<Sleeper *> g_sleeper{nullptr};
 
 } // namespace
 
-Sleeper &sleeper()
-{
-    Sleeper *s = g_sleeper.load(std::memory_order_acquire);
-    return s ? *s : g_threadSleeper;
-}
-
-void setSleeper(Sleeper *s)
-{
-    g_sleeper.store(s, std::memory_order_release);
-}
+Service<Sleeper> sleeper{[]() -> Sleeper * { return &g_threadSleeper; }};
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Service.h"
+
 // The pause behind every fixed wait of the program. Tests install their own sleeper so
 // that a 1000 ms pause costs nothing and can be checked.
 namespace platform {
@@ -12,8 +14,7 @@ public:
 };
 
 // The sleeper in force; the real one (a thread sleep) unless a test installed another.
-Sleeper &sleeper();
-// Installs a sleeper (not owned); nullptr restores the real one. Safe from any thread.
-void setSleeper(Sleeper *sleeper);
+// Safe from any thread.
+extern Service<Sleeper> sleeper;
 
 } // namespace platform

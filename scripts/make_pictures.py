@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the program's pictures into resources/images/: the tray and window icon (icon.png,
-256 x 256) and the start-up splash (splash.png, 480 x 300).
+256 x 256), the start-up splash (splash.png, 480 x 300) and the set-up wizard's banner
+(vis.png, 1120 x 162, shown at 560 x 81 and more on high-DPI screens).
 
 Only Python's standard library is used: every shape is a signed distance field, so edges are
 antialiased at any size and the icon stays crisp when the desktop scales it down to 16 px.
@@ -296,6 +297,53 @@ def make_about():
     return c
 
 
+def make_vis():
+    """The wizard's banner: the emblem and the name on the left; on the right the wizard's
+    three steps (settings, alignment, calibration) on a line, as the road to a calibrated board."""
+    w, h = 1120, 162
+    c = Canvas(w, h)
+    white, mist = rgb("#FFFFFF"), rgb("#E4EEFB")
+    c.fill(lambda x, y: -1.0, None, lambda x, y: mix(white, mist, (x / w) ** 1.6))
+    # a thin accent along the bottom edge, fading in from the left
+    deep, bright = rgb("#0B2F7A"), rgb("#2A7BEA")
+    c.fill(lambda x, y: abs(y - (h - 4.0)) - 4.0, (0, h - 8, w, h), lambda x, y: mix(deep, bright, x / w))
+
+    draw_emblem(c, 22, 14, 126)
+    draw_text(c, "PLENVAR", 172, 40, 46, 8.0, rgb("#0B2F7A"), spacing=0.2)
+    draw_text(c, "DRIVER", 174, 104, 20, 3.6, rgb("#2A7BEA"), spacing=0.5)
+
+    # the three steps
+    cy = 74
+    xs = (700, 850, 1000)
+    c.fill(*capsule(xs[0], cy, xs[2], cy, 3.0), rgb("#9DB9E3"))
+    for x in xs:
+        c.fill(*moved(circle(x, cy, 40), 0, 3), rgb("#041536"), softness=6, opacity=0.25)
+        c.fill(*circle(x, cy, 40), lambda px, py: mix(bright, deep, (py - cy + 40) / 80.0))
+        c.fill(*ring(x, cy, 40, 3.0), rgb("#FFFFFF"), opacity=0.8)
+    orange = rgb("#FFB020")
+    # settings: two sliders with their knobs
+    x = xs[0]
+    for dy, knob in ((-11, -8), (11, 9)):
+        c.fill(*capsule(x - 20, cy + dy, x + 20, cy + dy, 2.5), rgb("#FFFFFF"))
+        c.fill(*circle(x + knob, cy + dy, 6.5), orange)
+    # alignment: a frame with corner marks around a cross
+    x = xs[1]
+    for sx in (-1, 1):
+        for sy in (-1, 1):
+            cx, cyy = x + sx * 20, cy + sy * 20
+            c.fill(*polyline([(cx, cyy - sy * 9), (cx, cyy), (cx - sx * 9, cyy)], 2.5), rgb("#FFFFFF"))
+    c.fill(*capsule(x - 9, cy, x + 9, cy, 2.5), orange)
+    c.fill(*capsule(x, cy - 9, x, cy + 9, 2.5), orange)
+    # calibration: a target mark
+    x = xs[2]
+    c.fill(*ring(x, cy, 18, 4.0), rgb("#FFFFFF"))
+    c.fill(*circle(x, cy, 7), orange)
+    for a, b in (((x - 28, cy), (x - 20, cy)), ((x + 20, cy), (x + 28, cy)),
+                 ((x, cy - 28), (x, cy - 20)), ((x, cy + 20), (x, cy + 28))):
+        c.fill(*capsule(a[0], a[1], b[0], b[1], 2.0), rgb("#FFFFFF"))
+    return c
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "images")
@@ -303,6 +351,50 @@ def main():
     make_icon(256).save_png(os.path.join(out, "icon.png"))
     make_splash().save_png(os.path.join(out, "splash.png"))
     make_about().save_png(os.path.join(out, "about.png"))
+    make_vis().save_png(os.path.join(out, "vis.png"))
+    make_pen1().save_png(os.path.join(out, "pen1.png"))
+    make_irpen().save_png(os.path.join(out, "irpen.png"))
+
+
+def make_pen1():
+    """The manual calibration's pen mark, 113 x 113 on transparency, centred on pixel (56, 56):
+    three white rings where the progress arcs run, and cross hairs with a dot on the target."""
+    c = Canvas(113, 113)
+    cx = cy = 56.5  # the middle of pixel 56
+    # a dark halo keeps the white rings readable on a light background
+    for r in (37.25, 25.5, 13.0):
+        c.fill(*ring(cx, cy, r, 11.0), rgb("#000000"), softness=3.0, opacity=0.35)
+    for r in (37.25, 25.5, 13.0):
+        c.fill(*ring(cx, cy, r, 7.0), rgb("#FFFFFF"))
+    red = rgb("#FF3B30")
+    for (ax, ay, bx, by) in ((cx - 52, cy, cx - 43, cy), (cx + 43, cy, cx + 52, cy),
+                             (cx, cy - 52, cx, cy - 43), (cx, cy + 43, cx, cy + 52),
+                             (cx - 5, cy, cx + 5, cy), (cx, cy - 5, cx, cy + 5)):
+        c.fill(*capsule(ax, ay, bx, by, 1.2), red)
+    c.fill(*circle(cx, cy, 2.2), red)
+    return c
+
+
+def make_irpen():
+    """The manual calibration's background, 960 x 540, stretched to the display: a calm blue
+    board with soft light from above; below the centre, where the white instructions are
+    written, it darkens so they stay readable at any stretch."""
+    w, h = 960, 540
+    c = Canvas(w, h)
+    top, middle, bottom = rgb("#2B5C9E"), rgb("#123066"), rgb("#050E22")
+
+    def shade(x, y):
+        t = y / h
+        base = mix(top, middle, t / 0.44) if t < 0.44 else mix(middle, bottom, (t - 0.44) / 0.08)
+        return mix(base, rgb("#000000"), abs(x / w - 0.5) * 0.5)
+    c.fill(lambda x, y: -1.0, None, shade)
+    # faint light rings from the projector above the board
+    for i, r in enumerate((260, 340, 420)):
+        c.fill(*ring(w / 2.0, -120, r, 40 - 8 * i), rgb("#FFFFFF"), softness=30, opacity=0.05)
+    # a thin line where the text area begins
+    c.fill(lambda x, y: abs(y - (h / 2.0 - 10.0)) - 0.75, (w * 0.2, h / 2.0 - 12, w * 0.8, h / 2.0 - 8),
+           rgb("#5A8FD8"), opacity=0.5)
+    return c
 
 
 if __name__ == "__main__":

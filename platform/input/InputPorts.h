@@ -1,20 +1,18 @@
 #pragma once
 
+#include "platform/Service.h"
 #include "platform/input/MousePort.h"
 #include "platform/input/TouchPort.h"
 #include "platform/input/WindowPort.h"
 
 // The ports in force: the uinput touch and mouse devices and a window port without partner
-// windows, unless a test installed its own. Installing is safe from any thread; the caller
-// keeps ownership and uninstalls (nullptr) before the port dies.
+// windows, unless a test installed its own (see Service.h). The input injector and the touch
+// pipeline bind the ports in force when they are made.
 namespace platform {
 
-TouchPort &touchPort();
-void setTouchPort(TouchPort *port);
-MousePort &mousePort();
-void setMousePort(MousePort *port);
-WindowPort &windowPort();
-void setWindowPort(WindowPort *port);
+extern Service<TouchPort> touchPort;
+extern Service<MousePort> mousePort;
+extern Service<WindowPort> windowPort;
 
 // Which output path the system supports: true for touch injection, false for mouse
 // emulation with pen messages.

@@ -110,24 +110,20 @@ void DeviceNotifier::deliver(DeviceChange eChange, const QString &sInterfaceName
 }
 
 namespace {
-QPointer<DeviceNotifier> g_psDefaultNotifier;
-DeviceNotifier *g_psNotifier = nullptr;
+
+// Made again should the application that owned the previous one be gone.
+DeviceNotifier *defaultNotifier()
+{
+    static QPointer<DeviceNotifier> s_psNotifier;
+    if (!s_psNotifier)
+        s_psNotifier = new LibusbDeviceNotifier(LibusbDeviceNotifier::Backend::Auto,
+                                                LibusbDeviceNotifier::kDefaultPollIntervalMs,
+                                                QCoreApplication::instance());
+    return s_psNotifier;
+}
+
 } // namespace
 
-DeviceNotifier &deviceNotifier()
-{
-    if (g_psNotifier)
-        return *g_psNotifier;
-    if (!g_psDefaultNotifier)
-        g_psDefaultNotifier = new LibusbDeviceNotifier(LibusbDeviceNotifier::Backend::Auto,
-                                                       LibusbDeviceNotifier::kDefaultPollIntervalMs,
-                                                       QCoreApplication::instance());
-    return *g_psDefaultNotifier;
-}
-
-void setDeviceNotifier(DeviceNotifier *pNotifier)
-{
-    g_psNotifier = pNotifier;
-}
+Service<DeviceNotifier> deviceNotifier{&defaultNotifier};
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Service.h"
+
 #include <QEvent>
 #include <QMutex>
 #include <QObject>
@@ -80,8 +82,7 @@ private:
 
 // The notifier in force: the libusb one for the camera module (a child of the application,
 // made at first use) unless another was installed.
-DeviceNotifier &deviceNotifier();
-// Installs a notifier (not owned); nullptr restores the libusb one. GUI thread.
-void setDeviceNotifier(DeviceNotifier *pNotifier);
+// Install on the GUI thread (see Service.h).
+extern Service<DeviceNotifier> deviceNotifier;
 
 } // namespace platform

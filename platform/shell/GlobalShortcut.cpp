@@ -5,23 +5,20 @@
 namespace platform {
 
 namespace {
-GlobalShortcutFactory &factory()
+
+GlobalShortcutFactory *x11Factory()
 {
-    static GlobalShortcutFactory fnFactory;
-    return fnFactory;
+    static GlobalShortcutFactory fnFactory = [](QObject *parent) { return new X11GlobalShortcut(parent); };
+    return &fnFactory;
 }
+
 } // namespace
+
+Service<GlobalShortcutFactory> globalShortcutFactory{&x11Factory};
 
 GlobalShortcut *createGlobalShortcut(QObject *parent)
 {
-    if (factory())
-        return factory()(parent);
-    return new X11GlobalShortcut(parent);
-}
-
-void setGlobalShortcutFactory(GlobalShortcutFactory fnFactory)
-{
-    factory() = std::move(fnFactory);
+    return globalShortcutFactory()(parent);
 }
 
 } // namespace platform

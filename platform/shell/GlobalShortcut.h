@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Service.h"
+
 #include <QKeySequence>
 #include <QObject>
 
@@ -30,9 +32,9 @@ protected:
 
 using GlobalShortcutFactory = std::function<GlobalShortcut *(QObject *parent)>;
 
-// A new shortcut object: the X11 one unless a test installed another factory.
+// The factory in force: it makes X11 shortcuts unless a test installed another (see Service.h).
+extern Service<GlobalShortcutFactory> globalShortcutFactory;
+// A new shortcut object from the factory in force.
 GlobalShortcut *createGlobalShortcut(QObject *parent);
-// Installs a factory; an empty one restores the X11 one.
-void setGlobalShortcutFactory(GlobalShortcutFactory fnFactory);
 
 } // namespace platform

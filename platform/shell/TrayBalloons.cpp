@@ -2,9 +2,7 @@
 
 namespace platform {
 
-namespace {
-TrayBalloons *g_pInstalled = nullptr;
-} // namespace
+Service<TrayBalloons> trayBalloonSink;
 
 void SystemTrayBalloons::showMessage(const QString &sTitle, const QString &sText,
                                      QSystemTrayIcon::MessageIcon eIcon, int nMsecs)
@@ -16,15 +14,10 @@ void SystemTrayBalloons::showMessage(const QString &sTitle, const QString &sText
 void showTrayBalloon(QSystemTrayIcon *pIcon, const QString &sTitle, const QString &sText,
                      QSystemTrayIcon::MessageIcon eIcon, int nMsecs)
 {
-    if (g_pInstalled != nullptr)
-        g_pInstalled->showMessage(sTitle, sText, eIcon, nMsecs);
+    if (TrayBalloons *pSink = trayBalloonSink.current())
+        pSink->showMessage(sTitle, sText, eIcon, nMsecs);
     else
         SystemTrayBalloons(pIcon).showMessage(sTitle, sText, eIcon, nMsecs);
-}
-
-void setTrayBalloons(TrayBalloons *pBalloons)
-{
-    g_pInstalled = pBalloons;
 }
 
 } // namespace platform

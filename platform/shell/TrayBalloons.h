@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Service.h"
+
 #include <QString>
 #include <QSystemTrayIcon>
 
@@ -27,10 +29,11 @@ private:
     QSystemTrayIcon *m_pIcon;
 };
 
+// A sink that takes every tray's balloons while it is installed (see Service.h); none by
+// default, and then each icon shows its own.
+extern Service<TrayBalloons> trayBalloonSink;
 // Shows a balloon of pIcon: on the installed sink when there is one, else on the icon.
 void showTrayBalloon(QSystemTrayIcon *pIcon, const QString &sTitle, const QString &sText,
                      QSystemTrayIcon::MessageIcon eIcon, int nMsecs);
-// Installs a sink (not owned) that takes every tray's balloons; nullptr restores the icons.
-void setTrayBalloons(TrayBalloons *pBalloons);
 
 } // namespace platform

@@ -2,8 +2,6 @@
 
 #include "platform/usb/LibUsbBackend.h"
 
-#include <atomic>
-
 namespace platform {
 namespace {
 
@@ -41,8 +39,6 @@ const ErrorText *findError(int error)
     return nullptr;
 }
 
-std::atomic<UsbBackend *> g_backend{nullptr};
-
 } // namespace
 
 const char *UsbBackend::errorName(int error) const
@@ -57,15 +53,6 @@ const char *UsbBackend::strError(int error) const
     return e ? e->text : "Unknown error";
 }
 
-UsbBackend &usbBackend()
-{
-    UsbBackend *b = g_backend.load(std::memory_order_acquire);
-    return b ? *b : libUsbBackend();
-}
-
-void setUsbBackend(UsbBackend *backend)
-{
-    g_backend.store(backend, std::memory_order_release);
-}
+Service<UsbBackend> usbBackend{[]() -> UsbBackend * { return &libUsbBackend(); }};
 
 } // namespace platform

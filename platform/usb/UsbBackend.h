@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Service.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -73,9 +75,8 @@ public:
     virtual const char *strError(int error) const;
 };
 
-// The backend in force: the libusb one unless a test installed another (not owned;
-// nullptr restores libusb). Install before the device link is created.
-UsbBackend &usbBackend();
-void setUsbBackend(UsbBackend *backend);
+// The backend in force: the libusb one unless a test installed another. Install (not owned)
+// before the device link is created and end the install after it is gone (see Service.h).
+extern Service<UsbBackend> usbBackend;
 
 } // namespace platform

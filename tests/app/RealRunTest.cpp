@@ -3,6 +3,7 @@
 // session.
 #include "CamSimModule.h"
 #include "CamSimUmockdev.h"
+#include "PollWait.h"
 #include "VirtualDisplay.h"
 #include "XScreen.h"
 #include "XTrayHost.h"
@@ -21,6 +22,9 @@
 
 #include <functional>
 #include <memory>
+
+using testsupport::VirtualDisplay;
+using testsupport::waitUntil;
 
 namespace {
 

@@ -30,13 +30,13 @@ private:
 
 SkyloFixture::SkyloFixture()
 {
-    setKeyboardHookFactory([this] {
+    hookFactoryInstall = keyboardHookFactory.emplace([this] {
         auto pHook = std::make_unique<LoggingKeyboardHook>(log);
         pHook->m_bPresent = hookPresent;
         hook = pHook.get();
         return pHook;
     });
-    platform::setGlobalShortcutFactory([this](QObject *parent) {
+    shortcutFactoryInstall = platform::globalShortcutFactory.emplace([this](QObject *parent) {
         auto *pShortcut = new platform::FakeGlobalShortcut(parent);
         shortcut = pShortcut;
         QObject::connect(pShortcut, &QObject::destroyed, [this] { log << "shortcut deleted"; });
@@ -51,8 +51,6 @@ SkyloFixture::~SkyloFixture()
     // would obey at once; a turn of the application's own loop clears that.
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
-    platform::setGlobalShortcutFactory(nullptr);
-    setKeyboardHookFactory(nullptr);
 }
 
 Skylo &SkyloFixture::create()

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "FakeGlobalShortcut.h"
+#include "FakeKeyboardHook.h"
+#include "RecordingTrayBalloons.h"
 #include "SystemRig.h"
+#include "app/KeyboardHookFactory.h"
 #include "app/PartnerWindowSearch.h"
 #include "app/Skylo.h"
-#include "platform/shell/FakeGlobalShortcut.h"
-#include "platform/shell/FakeKeyboardHook.h"
-#include "platform/shell/RecordingTrayBalloons.h"
 
 #include <QByteArray>
 #include <QPair>
@@ -21,8 +22,7 @@
 class TableWindowFinder : public partner::WindowFinder
 {
 public:
-    TableWindowFinder() { partner::setWindowFinder(this); }
-    ~TableWindowFinder() override { partner::setWindowFinder(nullptr); }
+    TableWindowFinder() : m_sInstall(partner::windowFinder.install(this)) {}
 
     platform::WindowHandle findWindow(const char *pClassName, const char *pTitle) override
     {
@@ -33,6 +33,9 @@ public:
 
     QMap<QPair<QByteArray, QByteArray>, platform::WindowHandle> m_sWindows;
     QVector<QPair<QByteArray, QByteArray>> m_sTries;
+
+private:
+    platform::ServiceInstall<partner::WindowFinder> m_sInstall;
 };
 
 // The main window on simulated camera modules, with fake time, displays, ports, hook
@@ -57,6 +60,8 @@ protected:
     platform::FakeKeyboardHook *hook = nullptr;
     bool hookPresent = true;
     QPointer<platform::FakeGlobalShortcut> shortcut;
+    platform::ServiceInstall<KeyboardHookFactory> hookFactoryInstall;
+    platform::ServiceInstall<platform::GlobalShortcutFactory> shortcutFactoryInstall;
     QStringList log;
 
     std::unique_ptr<Skylo> window;

@@ -1,9 +1,9 @@
+#include "RecordingTrayBalloons.h"
 #include "TempDataFolder.h"
 #include "app/FormatArg.h"
 #include "app/SkyloTray.h"
 #include "foundation/ConfigFileRW.h"
 #include "foundation/LanguageData.h"
-#include "platform/shell/RecordingTrayBalloons.h"
 
 #include <QAction>
 #include <QMenu>

@@ -254,12 +254,12 @@ Centres searchPlain(bool parallel)
 class JumpingClock : public platform::Clock
 {
 public:
-    JumpingClock() { platform::setClock(this); }
-    ~JumpingClock() override { platform::setClock(nullptr); }
+    JumpingClock() : m_sInstall(platform::clock.install(this)) {}
     int64_t nowMs() const override { return m_nNow += 6000; }
 
 private:
     mutable std::atomic<int64_t> m_nNow{0};
+    platform::ServiceInstall<platform::Clock> m_sInstall;
 };
 
 TEST(PatternSearch, ParallelPassesGiveTheSequentialResult)

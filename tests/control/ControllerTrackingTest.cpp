@@ -197,9 +197,9 @@ TEST_P(LateLiveFrame, AsksForNoNextFrame)
     shown = 0;
 
     QByteArray frame(kLiveFrameSize, 7);
-    ctl->slotNewFrameReceived(reinterpret_cast<unsigned char *>(frame.data()), kLiveFrameSize, 0);
+    ctl->slotNewFrameReceived(frame, 0);
     EXPECT_EQ(shown, 1);
-    ctl->slotNewFrameReceived(reinterpret_cast<unsigned char *>(frame.data()), 1000, 0);
+    ctl->slotNewFrameReceived(frame.left(1000), 0);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(m.count(CMD_SENDFRM_MONO), 0);
 }

@@ -189,3 +189,18 @@ TEST_F(MouseEmulationTest, WithoutPartnerWindowOnlyTheMouseMoves)
     EXPECT_TRUE(m_windows.messages().empty());
     EXPECT_EQ(flags(), (std::vector<quint32>{0x8003, 0x8001}));
 }
+
+TEST_F(MouseEmulationTest, NormalisesToThePrimaryScreenOfTheDisplaySource)
+{
+    // Not the offscreen screen Qt knows (800 x 600): the primary display of the source in force.
+    m_displays.setDisplays({QRect(0, 0, 1000, 500), QRect(1000, 0, 3000, 3000)});
+    m_touch.setAvailable(false);
+    m_injector.reset(new InputInjector);
+    m_injector->setMode(2, 0.8, true);
+    m_mouse.clear();
+    m_injector->penPoint(0, 2400, 1500); // pixel (500, 250) of the first display
+    const auto events = m_mouse.events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0].dx, 32767);
+    EXPECT_EQ(events[0].dy, 32767);
+}

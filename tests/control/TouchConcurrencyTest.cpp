@@ -41,7 +41,7 @@ TEST_F(TouchConcurrencyTest, TwoModulesAndModeChangesDoNotInterleave)
 {
     OverlapCheckingTouchPort touch;
     start(2, kSmoothed);
-    registerTouchPipeline(m_pipeline.get());
+    auto pipelineInstall = touchCallbackPipeline.install(m_pipeline.get());
     constexpr int kFrames = 2000;
     std::atomic<bool> done{false};
     // The modules keep in step, one packet each per frame, so their packets of a frame arrive
@@ -68,7 +68,7 @@ TEST_F(TouchConcurrencyTest, TwoModulesAndModeChangesDoNotInterleave)
     module1.join();
     done = true;
     gui.join();
-    registerTouchPipeline(nullptr);
+    pipelineInstall.reset();
 
     EXPECT_EQ(touch.overlaps(), 0);
     // Replayed in order, every contact must follow press, moves, lift: frames that overlapped

@@ -241,9 +241,9 @@ TEST_F(TouchFramePipelineTest, CallbackForwardsOnlyToTheRegisteredPipeline)
     const unsigned char *data = reinterpret_cast<const unsigned char *>(bytes.constData());
     touchPointsCallback(data, bytes.size(), 0);
     EXPECT_TRUE(m_touch.injections().empty());
-    registerTouchPipeline(m_pipeline.get());
+    auto pipelineInstall = touchCallbackPipeline.install(m_pipeline.get());
     touchPointsCallback(data, bytes.size(), 0);
-    registerTouchPipeline(nullptr);
+    pipelineInstall.reset();
     touchPointsCallback(data, bytes.size(), 0);
     EXPECT_EQ(m_touch.injections().size(), 1u);
 }

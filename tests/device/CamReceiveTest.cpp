@@ -3,6 +3,8 @@
 
 #include <QMutex>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,13 +61,12 @@ TEST_F(CamReceiveTest, LiveFramesArriveByteExactOnTheLiveEndpoint)
     open();
     m.clearReceived();
     QVector<QByteArray> frames;
-    QObject::connect(link.get(), &CamDevCtrl::sigNewFrame, link.get(),
-                     [&](unsigned char *buf, int size, int n) {
-                         EXPECT_EQ(n, 0);
-                         frames.append(QByteArray(reinterpret_cast<const char *>(buf), size));
-                         if (frames.size() < 3 && !link->isRecvStopped())
-                             link->send_frame_mono(n);
-                     });
+    QObject::connect(link.get(), &CamDevCtrl::sigNewFrame, link.get(), [&](const QByteArray &f, int n) {
+        EXPECT_EQ(n, 0);
+        frames.append(f);
+        if (frames.size() < 3 && !link->isRecvStopped())
+            link->send_frame_mono(n);
+    });
     link->StartRecvThread(true, 1);
     ASSERT_TRUE(waitFor([&] { return frames.size() == 3; }));
     link->StopRecvThread();
@@ -144,7 +145,7 @@ TEST_F(CamReceiveTest, FrameRequestTimeHoldsWhicheverThreadComesFirst)
         std::atomic<bool> ended{false};
         QObject::connect(
             link.get(), &CamDevCtrl::sigNewFrame, link.get(),
-            [&](unsigned char *, int, int n) {
+            [&](const QByteArray &, int n) {
                 if (c.nextFromSignal && !ended.load()) {
                     m.setDropLiveFrameEnd(true);
                     link->send_frame_mono(n);
@@ -219,6 +220,32 @@ TEST_F(CamReceiveTest, StartAndStopNeverOverlapReads)
     EXPECT_EQ(b.maxConcurrentReads(), 1);
 }
 
+// A loop that gets going only after the next start has changed the mode still reads in the
+// mode it was started for: the display loop takes the live frame it asked for.
+TEST_F(CamReceiveTest, LoopKeepsTheModeItWasStartedWith)
+{
+    CamSimModule &m = addModule("A");
+    open();
+    drainIn(m);
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int oldMax = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    // Holds the one pool thread until the second start has set its mode (its first pause).
+    std::atomic<int64_t> releaseAt{INT64_MAX};
+    QFuture<void> blocker = QtConcurrent::run(pool, [&] {
+        while (clock.nowMs() < releaseAt.load())
+            QThread::msleep(1);
+    });
+    link->StartRecvThread(true, 0);
+    ASSERT_TRUE(m.hasIn(kEpLive)); // the frame asked for
+    releaseAt.store(clock.nowMs() + 500);
+    link->StartRecvThread(false, 0);
+    link->StopRecvThread();
+    blocker.waitForFinished();
+    pool->setMaxThreadCount(oldMax);
+    EXPECT_FALSE(m.hasIn(kEpLive));
+}
+
 TEST_F(CamReceiveTest, TouchPacketsReachTheCallbackOnlyWithSaneLengths)
 {
     CamSimModule &a = addModule("A");
@@ -275,9 +302,9 @@ TEST_F(CamReceiveTest, HostilePacketsAreDroppedWithoutTouchingMemory)
     QVector<int> nextSteps;
     int frames = 0;
     QObject::connect(link.get(), &CamDevCtrl::sigMCNextStep,
-                     [&](int *, int len, int) { nextSteps.append(len); });
-    QObject::connect(link.get(), &CamDevCtrl::sigNewFrame, [&](unsigned char *, int size, int) {
-        EXPECT_LE(size, kCalibImageSize);
+                     [&](const QByteArray &, int len, int) { nextSteps.append(len); });
+    QObject::connect(link.get(), &CamDevCtrl::sigNewFrame, [&](const QByteArray &f, int) {
+        EXPECT_LE(f.size(), kCalibImageSize);
         ++frames;
     });
     // A calibration image is awaited and group 0 is being resent whole, so image packets reach

@@ -1,7 +1,11 @@
 // Calibration images with lost packets, the calibration commands and the exclusion mask.
 #include "CamDevFixture.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
+
+#include <atomic>
 
 using camsim::CamSimModule;
 
@@ -50,12 +54,12 @@ protected:
     QByteArray fetch(int imageCode, int *signalledSize = nullptr)
     {
         QByteArray got;
-        QMetaObject::Connection c = QObject::connect(
-            link.get(), &CamDevCtrl::sigACNewFrame, link.get(), [&](unsigned char *buf, int size, int) {
-                got = QByteArray(reinterpret_cast<const char *>(buf), size);
-                if (signalledSize)
-                    *signalledSize = size;
-            });
+        QMetaObject::Connection c = QObject::connect(link.get(), &CamDevCtrl::sigACNewFrame, link.get(),
+                                                     [&](const QByteArray &f, int) {
+                                                         got = f;
+                                                         if (signalledSize)
+                                                             *signalledSize = f.size();
+                                                     });
         link->StartRecvThread(false, 0);
         link->send_ac_sendimg(imageCode, 0, 0);
         const bool ok = waitFor([&] { return !got.isEmpty(); });
@@ -204,7 +208,7 @@ TEST_F(CamTransferTest, ImageWithoutFrameSizeIsReportedFull)
     const CamPacket end = packetOf(CamSimModule::makePacket(DAT_AC_IMGEND, 0));
     link->ReceiveACProcHID(&end, 512, 0);
     ASSERT_EQ(frames.size(), 1);
-    EXPECT_EQ(frames[0][1].toInt(), kCalibImageSize);
+    EXPECT_EQ(frames[0][0].toByteArray().size(), kCalibImageSize);
     link->ReceiveACProcHID(&end, 512, 0); // a repeated end signals nothing more
     EXPECT_EQ(frames.size(), 1);
 }
@@ -282,14 +286,16 @@ TEST_F(CamTransferTest, ModuleResultsBecomeSignals)
     QObject::connect(link.get(), &CamDevCtrl::sigACNextStep, ctx, [&](int) { ++acSteps; });
     QObject::connect(link.get(), &CamDevCtrl::sigMCDone, ctx, [&] { ++mcDone; });
     QObject::connect(link.get(), &CamDevCtrl::sigCalibReadyEnd, ctx, [&](int) { ++ready; });
-    QObject::connect(link.get(), &CamDevCtrl::sigMCNextStep, ctx, [&](int *buf, int len, int) {
-        mcSteps.append({buf[0], len});
-        if (len == 200) {
-            float x;
-            std::memcpy(&x, &buf[2], sizeof x);
-            EXPECT_FLOAT_EQ(x, 100.0f);
-        }
-    });
+    QObject::connect(link.get(), &CamDevCtrl::sigMCNextStep, ctx,
+                     [&](const QByteArray &payload, int len, int) {
+                         mcSteps.append({len == 200 ? 0 : decodeMcPatternEnd(payload), len});
+                         if (len == 200) {
+                             const QVector<QPointF> points = decodeMcInputPoints(payload);
+                             ASSERT_EQ(points.size(), 25);
+                             EXPECT_EQ(points[0], QPointF(1.25, 2.5));
+                             EXPECT_EQ(points[1], QPointF(100.0, 200.0));
+                         }
+                     });
     link->StartRecvThread(false, 0);
     link->send_ac_black_start(1, 0, 10);
     link->send_ac_white_start(300, 0);
@@ -305,6 +311,110 @@ TEST_F(CamTransferTest, ModuleResultsBecomeSignals)
     EXPECT_EQ(mcDone, 1);
     EXPECT_EQ(mcSteps[0], qMakePair(7, 4));
     EXPECT_EQ(mcSteps[1].second, 200);
+}
+
+namespace {
+
+QByteArray inputPointPacket(float base)
+{
+    QByteArray payload(200, 0);
+    auto *p = reinterpret_cast<unsigned char *>(payload.data());
+    for (int i = 0; i < 50; ++i)
+        le::putF32(p + 4 * i, base + static_cast<float>(i));
+    return CamSimModule::makePacket(DAT_MC_INPUT_POINT, 200, payload);
+}
+
+QByteArray patternEndPacket(int32_t value)
+{
+    QByteArray payload(4, 0);
+    le::put32(reinterpret_cast<unsigned char *>(payload.data()), static_cast<uint32_t>(value));
+    return CamSimModule::makePacket(RES_MC_PATTERN_END, 4, payload);
+}
+
+} // namespace
+
+// Replies queued to the GUI thread one right after the other: each slot call sees its own
+// reply, though the receive thread has already handled the next one.
+TEST_F(CamTransferTest, RepliesBackToBackReachTheirSlotsEachWithItsOwnData)
+{
+    CamSimModule &m = addModule("A");
+    open();
+    drainIn(m);
+    std::atomic<int> emitted{0};
+    QObject::connect(
+        link.get(), &CamDevCtrl::sigMCNextStep, link.get(), [&](const QByteArray &, int, int) { ++emitted; },
+        Qt::DirectConnection);
+    QVector<QPair<QByteArray, int>> seen;
+    QObject::connect(link.get(), &CamDevCtrl::sigMCNextStep, link.get(),
+                     [&](const QByteArray &payload, int len, int) {
+                         seen.append({payload, len});
+                     });
+    m.pushPacket(kEpIn, patternEndPacket(3));
+    m.pushPacket(kEpIn, patternEndPacket(4));
+    m.pushPacket(kEpIn, inputPointPacket(10.0f));
+    m.pushPacket(kEpIn, inputPointPacket(500.0f));
+    link->StartRecvThread(false, 0);
+    // No event is handled before the receive thread is through all four.
+    QElapsedTimer guard;
+    guard.start();
+    while (emitted.load() < 4 && guard.elapsed() < 10000)
+        QThread::msleep(1);
+    ASSERT_EQ(emitted.load(), 4);
+    ASSERT_TRUE(waitFor([&] { return seen.size() == 4; }));
+    link->StopRecvThread();
+    EXPECT_EQ(decodeMcPatternEnd(seen[0].first), 3);
+    EXPECT_EQ(seen[0].second, 4);
+    EXPECT_EQ(decodeMcPatternEnd(seen[1].first), 4);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const float base = k == 0 ? 10.0f : 500.0f;
+        EXPECT_EQ(seen[2 + k].second, 200);
+        const QVector<QPointF> points = decodeMcInputPoints(seen[2 + k].first);
+        ASSERT_EQ(points.size(), 25);
+        EXPECT_EQ(points[0], QPointF(base, base + 1));
+        EXPECT_EQ(points[24], QPointF(base + 48, base + 49));
+    }
+}
+
+TEST_F(CamTransferTest, ReportPayloadDecoding)
+{
+    EXPECT_EQ(decodeMcPatternEnd(QByteArray()), 0);
+    EXPECT_EQ(decodeMcPatternEnd(QByteArray("\x01\x02\x03", 3)), 0);
+    EXPECT_EQ(decodeMcPatternEnd(QByteArray("\xfe\xff\xff\xff", 4)), -2);
+    EXPECT_TRUE(decodeMcInputPoints(QByteArray(199, 0)).isEmpty());
+    EXPECT_TRUE(decodeMcInputPoints(QByteArray(201, 0)).isEmpty());
+    EXPECT_EQ(decodeMcInputPoints(QByteArray(200, 0)).size(), 25);
+}
+
+// A finished image queued to the GUI thread keeps its bytes when a new transfer clears the
+// frame buffer before the slot runs.
+TEST_F(CamTransferTest, QueuedImageOutlivesTheNextTransfer)
+{
+    CamSimModule &m = addModule("A");
+    open();
+    QByteArray image(kCalibImageSize, 0);
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>((i * 7 + i / 1280) & 0xFF);
+    m.setCalibImage(101, image);
+    std::atomic<bool> done{false};
+    QObject::connect(
+        link.get(), &CamDevCtrl::sigACNewFrame, link.get(),
+        [&](const QByteArray &, int) { done.store(true); }, Qt::DirectConnection);
+    QByteArray got;
+    QObject::connect(link.get(), &CamDevCtrl::sigACNewFrame, link.get(),
+                     [&](const QByteArray &f, int) { got = f; });
+    link->StartRecvThread(false, 0);
+    link->send_ac_sendimg(101, 0, 0);
+    QElapsedTimer guard;
+    guard.start();
+    while (!done.load() && guard.elapsed() < 20000)
+        QThread::msleep(1);
+    ASSERT_TRUE(done.load());
+    link->StopRecvThread();
+    m.setSilent(true);
+    link->send_ac_sendimg(102, 0, 0); // clears the frame buffer
+    ASSERT_TRUE(waitFor([&] { return !got.isEmpty(); }));
+    EXPECT_EQ(got, image);
 }
 
 TEST_F(CamTransferTest, MaskReadIsBoundedAndStopsAtTheFirstBadChunk)
@@ -348,7 +458,10 @@ TEST_F(CamTransferTest, MaskReadIsBoundedAndStopsAtTheFirstBadChunk)
         link->request_get_mask(0);
         EXPECT_EQ(m.count(CMD_GET_MASK), c.requests);
         EXPECT_EQ(link->getMaskLen(), c.maskLen);
-        EXPECT_EQ(masks.size(), c.signalled ? 1 : 0);
+        ASSERT_EQ(masks.size(), c.signalled ? 1 : 0);
+        if (c.signalled) {
+            EXPECT_EQ(masks[0][0].toByteArray(), mask);
+        }
         EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(link->cameraMask()), c.maskLen),
                   mask.left(c.maskLen));
         drainIn(m);

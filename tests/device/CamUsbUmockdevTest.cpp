@@ -123,9 +123,8 @@ TEST_F(CamUsbUmockdevTest, LossyImageThroughTheReceiveLoop)
     addModules({&a});
     open();
     QByteArray got;
-    QObject::connect(
-        link.get(), &CamDevCtrl::sigACNewFrame, link.get(),
-        [&](unsigned char *buf, int size, int) { got = QByteArray(reinterpret_cast<char *>(buf), size); });
+    QObject::connect(link.get(), &CamDevCtrl::sigACNewFrame, link.get(),
+                     [&](const QByteArray &f, int) { got = f; });
     link->StartRecvThread(false, 0);
     link->send_ac_sendimg(101, 0, 0);
     QElapsedTimer guard;

@@ -1,6 +1,6 @@
 #include "EventRecorder.h"
 
-#include "platform/notify/FakeDeviceNotifier.h"
+#include "FakeDeviceNotifier.h"
 
 #include <gtest/gtest.h>
 
@@ -92,9 +92,10 @@ TEST(DeviceNotifierTest, MonitorsOnlyWhileSomeoneListens)
 TEST(DeviceNotifierTest, InstalledNotifierIsTheOneInForce)
 {
     FakeDeviceNotifier sFake;
-    platform::setDeviceNotifier(&sFake);
-    EXPECT_EQ(&platform::deviceNotifier(), &sFake);
-    platform::setDeviceNotifier(nullptr);
+    {
+        const auto sInstall = platform::deviceNotifier.install(&sFake);
+        EXPECT_EQ(&platform::deviceNotifier(), &sFake);
+    }
     EXPECT_NE(&platform::deviceNotifier(), &sFake);
     EXPECT_EQ(&platform::deviceNotifier(), &platform::deviceNotifier());
 }

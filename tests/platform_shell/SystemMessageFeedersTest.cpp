@@ -1,9 +1,9 @@
 #include "platform/shell/SystemMessageFeeders.h"
+#include "WindowMessageRecorder.h"
 #include "platform/shell/EndSessionFeeder.h"
 #include "platform/shell/ScreenChangeFeeder.h"
 #include "platform/shell/SleepSignalFeeder.h"
 #include "platform/shell/WindowMessageEntry.h"
-#include "platform/shell/WindowMessageRecorder.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "platform/shell/RecordingTrayBalloons.h"
+#include "RecordingTrayBalloons.h"
 
 #include <QSystemTrayIcon>
 

@@ -1,5 +1,5 @@
 #include "platform/shell/WindowMessageEntry.h"
-#include "platform/shell/WindowMessageRecorder.h"
+#include "WindowMessageRecorder.h"
 
 #include <QGuiApplication>
 #include <QScreen>

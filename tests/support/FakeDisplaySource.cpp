@@ -2,15 +2,11 @@
 
 namespace testsupport {
 
-FakeDisplaySource::FakeDisplaySource()
+FakeDisplaySource::FakeDisplaySource() : m_sInstall(platform::displaySource.install(this))
 {
-    platform::setDisplaySource(this);
 }
 
-FakeDisplaySource::~FakeDisplaySource()
-{
-    platform::setDisplaySource(nullptr);
-}
+FakeDisplaySource::~FakeDisplaySource() = default;
 
 void FakeDisplaySource::setDisplays(const QVector<QRect> &rects, const QVector<double> &dpis)
 {

@@ -28,6 +28,7 @@ private:
     QVector<QRect> m_rects;
     QVector<double> m_dpis;
     int m_nCount = 0;
+    platform::ServiceInstall<platform::DisplaySource> m_sInstall;
 };
 
 } // namespace testsupport

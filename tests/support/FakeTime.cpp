@@ -4,25 +4,17 @@
 
 namespace testsupport {
 
-FakeClock::FakeClock()
+FakeClock::FakeClock() : m_sInstall(platform::clock.install(this))
 {
-    platform::setClock(this);
 }
 
-FakeClock::~FakeClock()
+FakeClock::~FakeClock() = default;
+
+FakeSleeper::FakeSleeper(FakeClock *clock) : m_pClock(clock), m_sInstall(platform::sleeper.install(this))
 {
-    platform::setClock(nullptr);
 }
 
-FakeSleeper::FakeSleeper(FakeClock *clock) : m_pClock(clock)
-{
-    platform::setSleeper(this);
-}
-
-FakeSleeper::~FakeSleeper()
-{
-    platform::setSleeper(nullptr);
-}
+FakeSleeper::~FakeSleeper() = default;
 
 void FakeSleeper::sleepMs(int ms)
 {

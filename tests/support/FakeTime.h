@@ -22,6 +22,7 @@ public:
 
 private:
     std::atomic<int64_t> m_nNowMs{1000000};
+    platform::ServiceInstall<platform::Clock> m_sInstall;
 };
 
 // A sleeper that returns at once, records each pause with the thread-independent order in
@@ -41,6 +42,7 @@ private:
     FakeClock *m_pClock;
     mutable QMutex m_mutex;
     QVector<int> m_pauses;
+    platform::ServiceInstall<platform::Sleeper> m_sInstall;
 };
 
 } // namespace testsupport

@@ -4,7 +4,9 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -19,15 +21,20 @@ public:
         QString title;
         QString text;
         QString button;
+        QStringList buttons;   // every button's text, in the box's order
+        QString defaultButton; // empty when the box has none
     };
 
-    ScriptedMessagePrompt() { setMessagePrompt(this); }
-    ~ScriptedMessagePrompt() override { setMessagePrompt(nullptr); }
+    ScriptedMessagePrompt() : m_sInstall(messagePrompt.install(this)) {}
 
     int exec(QMessageBox *box) override
     {
         QAbstractButton *ok = box->button(QMessageBox::Ok);
-        m_shown.append({box->windowTitle(), box->text(), ok ? ok->text() : QString()});
+        QStringList buttons;
+        for (QAbstractButton *b : box->buttons())
+            buttons << b->text();
+        m_shown.append({box->windowTitle(), box->text(), ok ? ok->text() : QString(), buttons,
+                        box->defaultButton() ? box->defaultButton()->text() : QString()});
         if (m_whileOpen) {
             const std::function<void()> f = m_whileOpen;
             m_whileOpen = nullptr;
@@ -39,4 +46,7 @@ public:
     QVector<Shown> m_shown;
     std::function<void()> m_whileOpen;
     int m_nAnswer = QMessageBox::Ok;
+
+private:
+    platform::ServiceInstall<MessagePrompt> m_sInstall;
 };

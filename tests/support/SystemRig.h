@@ -2,6 +2,7 @@
 
 #include "CamSimBus.h"
 #include "CamSimModule.h"
+#include "FakeDeviceNotifier.h"
 #include "FakeDisplaySource.h"
 #include "FakeTime.h"
 #include "RecordingInputPorts.h"
@@ -9,7 +10,6 @@
 #include "TempAutostartFolder.h"
 #include "TempDataFolder.h"
 #include "device/CamRecords.h"
-#include "platform/notify/FakeDeviceNotifier.h"
 
 #include <QByteArray>
 
@@ -28,9 +28,7 @@ struct SystemRig
         // Read time-outs of the receive loops pass at once and are not counted as pauses.
         bus.setTimeoutHook([](int) {});
         displays.setDisplays({QRect(0, 0, 1920, 1080)});
-        platform::setDeviceNotifier(&notifier);
     }
-    ~SystemRig() { platform::setDeviceNotifier(nullptr); }
 
     // A module on the bus; calibrated ones hold a 1920 by 1080 window.
     camsim::CamSimModule &addModule(const QByteArray &serial, bool calibrated = true)
@@ -59,6 +57,8 @@ struct SystemRig
     ScriptedMessagePrompt prompt;
     camsim::CamSimBus bus;
     std::vector<std::unique_ptr<camsim::CamSimModule>> modules;
+    platform::ServiceInstall<platform::DeviceNotifier> notifierInstall =
+        platform::deviceNotifier.install(&notifier);
 };
 
 } // namespace testsupport

@@ -21,14 +21,13 @@ int devicePosition(platform::UsbDevice *d)
 
 } // namespace
 
-CamSimBus::CamSimBus()
+CamSimBus::CamSimBus() : m_sInstall(platform::usbBackend.install(this))
 {
-    platform::setUsbBackend(this);
 }
 
 CamSimBus::~CamSimBus()
 {
-    platform::setUsbBackend(nullptr);
+    m_sInstall.reset();
     qDeleteAll(m_handles);
 }
 

@@ -88,6 +88,7 @@ private:
     int m_nEnumError = 0;
     std::function<void(int)> m_timeoutHook;
     int m_nReadWaitMs = 2;
+    platform::ServiceInstall<platform::UsbBackend> m_sInstall;
 };
 
 } // namespace camsim

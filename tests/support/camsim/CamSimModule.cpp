@@ -124,6 +124,63 @@ void CamSimModule::setInputPoints(const QVector<QPointF> &points)
     }
 }
 
+void CamSimModule::setManualTouches(const QVector<QPointF> &cameraPoints)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_touches = cameraPoints.mid(0, 25);
+    m_inputPoints = QByteArray(200, 0);
+}
+
+void CamSimModule::setHoldMarks(bool hold)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bHoldMarks = hold;
+}
+
+bool CamSimModule::releaseMark()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_nPendingMark < 0)
+            return false;
+        finishMark(m_nPendingMark);
+    }
+    m_cv.notify_all();
+    return true;
+}
+
+int CamSimModule::pendingMark() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nPendingMark;
+}
+
+QVector<int> CamSimModule::markRequests() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_markRequests;
+}
+
+void CamSimModule::finishMark(int index)
+{
+    m_nPendingMark = -1;
+    if (index >= 0 && index < m_touches.size()) {
+        auto *p = reinterpret_cast<unsigned char *>(m_inputPoints.data());
+        le::putF32(p + 8 * index, static_cast<float>(m_touches[index].x()));
+        le::putF32(p + 8 * index + 4, static_cast<float>(m_touches[index].y()));
+    }
+    QByteArray value(4, 0);
+    put32(value, 0, static_cast<uint32_t>(index));
+    report(makePacket(RES_MC_PATTERN_END, 4, value));
+}
+
+void CamSimModule::report(const QByteArray &packet)
+{
+    queue(kEpIn, packet);
+    if (m_bDuplicateReports)
+        queue(kEpIn, packet);
+}
+
 void CamSimModule::setTouchStream(const QVector<QVector<TouchRecord>> &frames)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -170,6 +227,24 @@ void CamSimModule::setSilent(bool silent)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bSilent = silent;
+}
+
+void CamSimModule::setSilentFrom(uint32_t code)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nSilentFrom = code;
+}
+
+void CamSimModule::setDuplicateReports(bool duplicate)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bDuplicateReports = duplicate;
+}
+
+tEEPROM CamSimModule::eeprom() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return readEeprom(reinterpret_cast<const unsigned char *>(m_eeprom.constData()));
 }
 
 void CamSimModule::setUnsolicitedBeforeReply(const QVector<QByteArray> &packets)
@@ -365,6 +440,8 @@ void CamSimModule::write(const unsigned char *data, int length)
         r.code = le::u32(data);
         r.length = le::i32(data + 4);
         m_received.append(r);
+        if (m_nSilentFrom != 0 && r.code == m_nSilentFrom)
+            m_bSilent = true;
         if (!m_bSilent)
             handle(packet);
     }
@@ -495,13 +572,13 @@ void CamSimModule::handle(const QByteArray &packet)
         m_registerWrites.append({le::u16(p + 8), p[10]});
         break;
     case CMD_AC_BLACK_START:
-        queue(kEpIn, makePacket(RES_AC_BLACK_END, 0));
+        report(makePacket(RES_AC_BLACK_END, 0));
         break;
     case CMD_AC_WHITE_START:
-        queue(kEpIn, makePacket(RES_AC_WHITE_END, 0));
+        report(makePacket(RES_AC_WHITE_END, 0));
         break;
     case CMD_AC_PATTERN_START:
-        queue(kEpIn, makePacket(RES_AC_PATTERN_END, 0));
+        report(makePacket(RES_AC_PATTERN_END, 0));
         break;
     case CMD_AC_SENDIMG:
         sendImageGroup(p[8], p[9]);
@@ -521,17 +598,29 @@ void CamSimModule::handle(const QByteArray &packet)
         rec.Ceiling = c.ceiling;
         rec.Rear = c.rear;
         rec.lens = c.lensCode;
+        rec.ac_tweak_num = c.tweakCount;
+        for (int i = 0; i < 25; ++i) {
+            rec.ac_tweak[i][0] = c.tweak[i][0];
+            rec.ac_tweak[i][1] = c.tweak[i][1];
+        }
+        rec.pt_setting = c.pt_setting;
+        rec.ft_setting = c.ft_setting;
         writeEeprom(rec, e);
-        queue(kEpIn, makePacket(RES_AC_READY_END, 0));
+        report(makePacket(RES_AC_READY_END, 0));
         break;
     }
     case CMD_MC_PATTERN_START: {
-        queue(kEpIn, makePacket(RES_MC_PATTERN_DONE, 0));
-        QByteArray value(4, 0);
-        put32(value, 0, le::u32(p + 8));
-        queue(kEpIn, makePacket(RES_MC_PATTERN_END, 4, value));
+        const int index = le::i32(p + 8);
+        m_markRequests.append(index);
+        report(makePacket(RES_MC_PATTERN_DONE, 0));
+        m_nPendingMark = index;
+        if (!m_bHoldMarks)
+            finishMark(index);
         break;
     }
+    case CMD_MC_CANCEL:
+        m_nPendingMark = -1;
+        break;
     case CMD_MC_GET_INPUT_POINT:
         queue(kEpIn, makePacket(DAT_MC_INPUT_POINT, 200, m_inputPoints));
         break;

@@ -65,6 +65,16 @@ public:
     void setMask(const QByteArray &mask); // 28,801 bytes
     QByteArray mask() const;
     void setInputPoints(const QVector<QPointF> &points); // up to 25 camera points
+    // Manual calibration from touched positions: the camera point where the pen touches each
+    // window mark (mark index order). A finished mark stores its point under its index, and the
+    // point buffer then reports the stored points.
+    void setManualTouches(const QVector<QPointF> &cameraPoints);
+    // While held, a mark is only seen (RES_MC_PATTERN_DONE); releaseMark() finishes it
+    // (RES_MC_PATTERN_END) as a pen held long enough does. Not held: both come at once.
+    void setHoldMarks(bool hold);
+    bool releaseMark();                // false when no mark is pending
+    int pendingMark() const;           // the mark being watched, -1 when none
+    QVector<int> markRequests() const; // indices of every CMD_MC_PATTERN_START, in order
     // Touch frames sent on 0x83 each time tracking starts.
     void setTouchStream(const QVector<QVector<TouchRecord>> &frames);
     // Sends one touch frame now.
@@ -76,7 +86,12 @@ public:
     static QByteArray makePacket(uint32_t code, int32_t length, const QByteArray &payload = QByteArray());
 
     // Faults.
-    void setSilent(bool silent);                                        // answers nothing at all
+    void setSilent(bool silent); // answers nothing at all
+    // Stops reporting from the first packet with this code on (that one included): a module
+    // that hangs in the middle of a calibration. 0 switches it off again.
+    void setSilentFrom(uint32_t code);
+    // Every calibration report (captures done, marks seen and finished, ready) comes twice.
+    void setDuplicateReports(bool duplicate);
     void setUnsolicitedBeforeReply(const QVector<QByteArray> &packets); // before each awaited reply
     void dropImagePackets(const QSet<int> &indices);                    // dropped in their group
     void dropOnResend(int index, int times);             // also dropped on the first `times` resends
@@ -94,6 +109,7 @@ public:
     QByteArray receivedMask() const; // assembled from the last CMD_SET_MASK
     int receivedMaskChunks() const;
     QByteArray lastCalibParameter() const; // the 370 bytes of the last CMD_SET_CALIB_PARAMETER
+    tEEPROM eeprom() const;                // the record the module holds now
     QVector<QPair<uint16_t, uint8_t>> registerWrites() const;
     bool tracking() const;
     int transferMode() const;
@@ -118,6 +134,8 @@ private:
     void handle(const QByteArray &packet);
     void queue(unsigned char endpoint, const QByteArray &packet, int transferLength = 512);
     void queueReply(const QByteArray &reply, int transferLength = 512);
+    void report(const QByteArray &packet); // a calibration report, duplicated when asked
+    void finishMark(int index);
     QByteArray imagePacket(uint32_t code, const QByteArray &image, int index, int frameSize) const;
     void sendImageGroup(int imageCode, int group);
     void sendImageRun(int imageCode, int first, int last);
@@ -142,6 +160,12 @@ private:
     QByteArray m_mask;
     QByteArray m_inputPoints;
     QVector<QVector<TouchRecord>> m_touchStream;
+    QVector<QPointF> m_touches;
+    bool m_bHoldMarks = false;
+    int m_nPendingMark = -1;
+    QVector<int> m_markRequests;
+    uint32_t m_nSilentFrom = 0;
+    bool m_bDuplicateReports = false;
 
     bool m_bSilent = false;
     QVector<QByteArray> m_unsolicited;

@@ -8,15 +8,11 @@
 
 namespace testsupport {
 
-RecordingTouchPort::RecordingTouchPort()
+RecordingTouchPort::RecordingTouchPort() : m_sInstall(platform::touchPort.install(this))
 {
-    platform::setTouchPort(this);
 }
 
-RecordingTouchPort::~RecordingTouchPort()
-{
-    platform::setTouchPort(nullptr);
-}
+RecordingTouchPort::~RecordingTouchPort() = default;
 
 bool RecordingTouchPort::initialize(int maxContacts)
 {
@@ -59,15 +55,11 @@ void RecordingTouchPort::reserve(size_t injections)
     m_injections.reserve(injections);
 }
 
-RecordingMousePort::RecordingMousePort()
+RecordingMousePort::RecordingMousePort() : m_sInstall(platform::mousePort.install(this))
 {
-    platform::setMousePort(this);
 }
 
-RecordingMousePort::~RecordingMousePort()
-{
-    platform::setMousePort(nullptr);
-}
+RecordingMousePort::~RecordingMousePort() = default;
 
 bool RecordingMousePort::open()
 {
@@ -95,15 +87,11 @@ void RecordingMousePort::clear()
     m_events.clear();
 }
 
-RecordingWindowPort::RecordingWindowPort()
+RecordingWindowPort::RecordingWindowPort() : m_sInstall(platform::windowPort.install(this))
 {
-    platform::setWindowPort(this);
 }
 
-RecordingWindowPort::~RecordingWindowPort()
-{
-    platform::setWindowPort(nullptr);
-}
+RecordingWindowPort::~RecordingWindowPort() = default;
 
 void RecordingWindowPort::setVisible(platform::WindowHandle window, bool visible)
 {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "platform/input/MousePort.h"
-#include "platform/input/TouchPort.h"
-#include "platform/input/WindowPort.h"
+#include "platform/input/InputPorts.h"
 
 #include <QMap>
 #include <QMutex>
@@ -45,6 +43,7 @@ private:
     bool m_bInitializeResult = true;
     std::vector<int> m_initializeCalls;
     std::vector<Injection> m_injections;
+    platform::ServiceInstall<platform::TouchPort> m_sInstall;
 };
 
 class RecordingMousePort : public platform::MousePort
@@ -66,6 +65,7 @@ private:
     bool m_bOpenResult = true;
     int m_nOpenCalls = 0;
     std::vector<platform::MouseEvent> m_events;
+    platform::ServiceInstall<platform::MousePort> m_sInstall;
 };
 
 class RecordingWindowPort : public platform::WindowPort
@@ -109,6 +109,7 @@ private:
     platform::WindowHandle m_hCursorWindow = 0;
     int m_nPropertyReads = 0;
     std::vector<Message> m_messages;
+    platform::ServiceInstall<platform::WindowPort> m_sInstall;
 };
 
 } // namespace testsupport

@@ -2,7 +2,7 @@
 
 #include "platform/notify/DeviceNotifier.h"
 
-// A notifier whose events a test fires by hand; install it with setDeviceNotifier.
+// A notifier whose events a test fires by hand; install it with deviceNotifier.install.
 namespace platform {
 
 class FakeDeviceNotifier : public DeviceNotifier

@@ -18,8 +18,7 @@ public:
         int nMsecs;
     };
 
-    RecordingTrayBalloons() { setTrayBalloons(this); }
-    ~RecordingTrayBalloons() override { setTrayBalloons(nullptr); }
+    RecordingTrayBalloons() : m_sInstall(trayBalloonSink.install(this)) {}
     RecordingTrayBalloons(const RecordingTrayBalloons &) = delete;
     RecordingTrayBalloons &operator=(const RecordingTrayBalloons &) = delete;
 
@@ -30,6 +29,9 @@ public:
     }
 
     QVector<Balloon> m_sBalloons;
+
+private:
+    ServiceInstall<TrayBalloons> m_sInstall;
 };
 
 } // namespace platform
