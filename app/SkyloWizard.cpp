@@ -1,28 +1,12 @@
 // The set-up wizard on the main window's side: creating and wiring it, opening it, and what
 // its settings lead to.
+#include "app/FirmwareText.h"
 #include "app/Skylo.h"
 #include "app/WizardDlg.h"
 #include "control/skylomaincontrol.h"
 #include "foundation/ConfigFileRW.h"
 
 #include <QDebug>
-
-namespace {
-
-// The modules' firmware versions as the wizard shows them: two modules on two lines.
-QString wizardFirmwareText(const ConfigFileRW &sStore)
-{
-    switch (sStore.getNumOfCamDevice()) {
-    case 1:
-        return sStore.getDeviceVersion(0);
-    case 2:
-        return sStore.getDeviceVersion(0) + QStringLiteral(" \n") + sStore.getDeviceVersion(1);
-    default:
-        return QString();
-    }
-}
-
-} // namespace
 
 WizardDlg *Skylo::wizardDlg() const
 {
@@ -66,7 +50,7 @@ void Skylo::StartWizardMenu()
         return;
     const bool bForced = m_psMainControl != nullptr && m_psMainControl->isCalibrationNeeded();
     qDebug() << "Skylo::StartWizardMenu(): forced" << bForced;
-    pWizard->initialize(bForced, wizardFirmwareText(*m_psDataMgr));
+    pWizard->initialize(bForced, firmwaretext::forWizard(*m_psDataMgr));
     pWizard->show();
     pWizard->raise();
     pWizard->activateWindow();
@@ -94,4 +78,6 @@ void Skylo::updateConfigFile()
         m_psMainControl->setCalibrationNeeded(pWizard->m_bForcedMode || bUncalibrated);
     }
     m_psDataMgr->saveConfig();
+    // The session starts the program as the stored flag says.
+    updateProgramAutoRun();
 }

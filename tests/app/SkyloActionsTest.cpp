@@ -3,6 +3,7 @@
 #include "app/EngineerMode.h"
 #include "app/FirmwareText.h"
 #include "app/SkyloTray.h"
+#include "app/WizardDlg.h"
 #include "control/skylomaincontrol.h"
 #include "device/CamPacket.h"
 #include "foundation/ConfigFileRW.h"
@@ -216,6 +217,22 @@ TEST_F(SkyloActionsTest, ProgramAutoRunFollowsTheStoredFlag)
     autostart.m_bNone = true;
     sWindow.getConfigData()->setStartProgram(true);
     EXPECT_FALSE(sWindow.updateProgramAutoRun());
+}
+
+TEST_F(SkyloActionsTest, FinishingTheWizardWritesOrRemovesTheAutostartEntry)
+{
+    addModule("SIM-0001");
+    Skylo &sWindow = start();
+    const QString sEntry = autostart.path() + "/Plenvar_Driver.desktop";
+    ASSERT_NE(sWindow.wizardDlg(), nullptr);
+    for (bool bStart : {true, false, true}) {
+        SCOPED_TRACE(bStart);
+        sWindow.getConfigData()->setStartProgram(bStart);
+        emit sWindow.wizardDlg()->workingDoneFile();
+        EXPECT_EQ(QFile::exists(sEntry), bStart);
+        ConfigFileRW sStored;
+        EXPECT_EQ(sStored.getStartProgram(), bStart);
+    }
 }
 
 } // namespace
