@@ -23,6 +23,7 @@ void Skylo::setupAlignmentDlg(bool create)
         auto *pDlg = new AlignmentDlg(nullptr, sData);
         m_psAlignDlg = pDlg;
         connect(pDlg, &AlignmentDlg::alignmentDisplayDone, this, &Skylo::StopAlignmentDisplay);
+        connect(pDlg, &AlignmentDlg::startEnginnerMode, this, &Skylo::startEnginnerMode);
         if (m_psMainControl != nullptr) {
             connect(pDlg, &AlignmentDlg::sigCamParamSend, m_psMainControl,
                     &skylomaincontrol::slotCamParamSend);
@@ -36,6 +37,7 @@ void Skylo::setupAlignmentDlg(bool create)
     if (pDlg == nullptr)
         return;
     disconnect(pDlg, &AlignmentDlg::alignmentDisplayDone, this, &Skylo::StopAlignmentDisplay);
+    disconnect(pDlg, &AlignmentDlg::startEnginnerMode, this, &Skylo::startEnginnerMode);
     // At shutdown the controller is gone already, and its connections with it.
     if (m_psMainControl != nullptr)
         disconnect(pDlg, nullptr, m_psMainControl, nullptr);

@@ -1,5 +1,6 @@
 #include "EventLoopWait.h"
 #include "SkyloFixture.h"
+#include "app/AlignmentDlg.h"
 #include "app/EngineerMode.h"
 #include "app/FirmwareText.h"
 #include "app/SkyloTray.h"
@@ -157,7 +158,9 @@ TEST_F(SkyloActionsTest, EngineerDialogIsMadeOnRequestReplacedAndDeletedAtShutdo
     // Nothing in the program requests it.
     EXPECT_EQ(sWindow.engineerDlg(), nullptr);
 
-    sWindow.startEnginnerMode(1);
+    // The alignment view's request (no control of it sends one) reaches the main window.
+    ASSERT_NE(sWindow.alignmentDlg(), nullptr);
+    emit sWindow.alignmentDlg()->startEnginnerMode(1);
     QPointer<EngineerMode> pFirst = sWindow.engineerDlg();
     ASSERT_FALSE(pFirst.isNull());
     EXPECT_TRUE(pFirst->isVisible());
