@@ -1,5 +1,6 @@
 // The About box and the engineer dialog on a real X display, at the resolutions the program
 // meets, with screenshots for a person to look at in <build>/screens.
+#include "PollWait.h"
 #include "VirtualDisplay.h"
 #include "XScreen.h"
 
@@ -26,7 +27,7 @@ protected:
         m_sPreview.setProcessEnvironment(sEnv);
         m_sPreview.setProcessChannelMode(QProcess::SeparateChannels);
         m_sPreview.start(QStringLiteral(DIALOG_PREVIEW), sArgs);
-        return xscreen::waitUntil(
+        return testsupport::waitUntil(
                    [&] {
                        m_sPreview.waitForReadyRead(20);
                        m_sOutput += m_sPreview.readAllStandardOutput();
@@ -52,7 +53,7 @@ protected:
     }
     bool ended()
     {
-        return xscreen::waitUntil([&] { return m_sPreview.waitForFinished(20); }, 4000);
+        return testsupport::waitUntil([&] { return m_sPreview.waitForFinished(20); }, 4000);
     }
     ~DialogScreensTest() override
     {

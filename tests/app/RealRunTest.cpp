@@ -1,12 +1,14 @@
 // The built program for real: on a virtual X display with a notification area, against the
 // simulated module behind the real libusb, refusing a second start, ended by the end of the
 // session.
+#include "CamSimCalibration.h"
 #include "CamSimModule.h"
 #include "CamSimUmockdev.h"
 #include "PollWait.h"
 #include "VirtualDisplay.h"
 #include "XScreen.h"
 #include "XTrayHost.h"
+#include "device/CamPacket.h"
 #include "device/CamRecords.h"
 
 #include <QDir>
@@ -86,7 +88,7 @@ TEST(RealRunTest, StartsDocksConnectsAndEndsWithTheSession)
         sTray.poll();
     };
     const QByteArray sConnected = "SkyloTray::updateConnect(): true true";
-    EXPECT_TRUE(xscreen::waitUntil(
+    EXPECT_TRUE(testsupport::waitUntil(
         [&] {
             readLog();
             return (sLog.contains(sConnected) && sTray.dockedIcon() != 0) ||
@@ -107,7 +109,7 @@ TEST(RealRunTest, StartsDocksConnectsAndEndsWithTheSession)
     sSecond.start(QStringLiteral(PLENVAR_DRIVER), QStringList());
     QProcessEnvironment sKeyEnv = sEnv;
     sKeyEnv.remove(QStringLiteral("LD_PRELOAD"));
-    EXPECT_TRUE(xscreen::waitUntil(
+    EXPECT_TRUE(testsupport::waitUntil(
         [&] {
             readLog();
             QProcess sKey;
@@ -124,7 +126,7 @@ TEST(RealRunTest, StartsDocksConnectsAndEndsWithTheSession)
     EXPECT_TRUE(sModule.tracking());
 
     sProgram.terminate(); // SIGTERM: the session ends
-    EXPECT_TRUE(xscreen::waitUntil(
+    EXPECT_TRUE(testsupport::waitUntil(
         [&] {
             readLog();
             return sProgram.state() == QProcess::NotRunning;
@@ -194,7 +196,7 @@ public:
     // Waits until the log holds sText after what was read before the wait began at nFrom.
     bool waitForLog(XTrayHost &sTray, const QByteArray &sText, int nMs, int nFrom = 0)
     {
-        return xscreen::waitUntil(
+        return testsupport::waitUntil(
                    [&] {
                        pump(sTray);
                        return m_sLog.indexOf(sText, nFrom) >= 0 || m_sProgram.state() != QProcess::Running;
@@ -212,7 +214,7 @@ public:
         for (int nTry = 0; nTry < 6 && !bOpen; ++nTry) {
             if (!xscreen::xdotool(m_sDisplay, {"mousemove", "16", "16", "click", "1"}))
                 return false;
-            bOpen = xscreen::waitUntil(
+            bOpen = testsupport::waitUntil(
                 [&] {
                     pump(sTray);
                     return !findMenu().isEmpty();
@@ -270,7 +272,7 @@ TEST(RealRunTest, WalkThroughTheTrayMenu)
     ASSERT_TRUE(sWalk.program().waitForStarted(5000));
     ASSERT_TRUE(sWalk.waitForLog(sTray, "SkyloTray::updateConnect(): true true", 12000))
         << sWalk.log().right(3000).constData();
-    ASSERT_TRUE(xscreen::waitUntil(
+    ASSERT_TRUE(testsupport::waitUntil(
         [&] {
             sWalk.pump(sTray);
             return sTray.dockedIcon() != 0;
@@ -285,7 +287,7 @@ TEST(RealRunTest, WalkThroughTheTrayMenu)
     EXPECT_TRUE(sWalk.waitForLog(sTray, "Skylo::switchInputMode() 1", 5000, nFrom));
     // The white overlay covers the desktop while tracking restarts.
     EXPECT_TRUE(sWalk.waitForLog(sTray, "NotifyWait: false", 8000, nFrom));
-    EXPECT_TRUE(xscreen::waitUntil(
+    EXPECT_TRUE(testsupport::waitUntil(
         [&] {
             sWalk.pump(sTray);
             return sModule.fingerTouchMode() == 1 && sModule.tracking();
@@ -297,7 +299,7 @@ TEST(RealRunTest, WalkThroughTheTrayMenu)
     ASSERT_TRUE(sWalk.pickFromMenu(sTray, 4, 0)) << sWalk.log().right(4000).constData();
     EXPECT_TRUE(sWalk.waitForLog(sTray, "Skylo::switchInputMode() 0", 5000, nFrom));
     EXPECT_TRUE(sWalk.waitForLog(sTray, "NotifyWait: false", 8000, nFrom));
-    EXPECT_TRUE(xscreen::waitUntil(
+    EXPECT_TRUE(testsupport::waitUntil(
         [&] {
             sWalk.pump(sTray);
             return sModule.fingerTouchMode() == 0 && sModule.tracking();
@@ -312,7 +314,7 @@ TEST(RealRunTest, WalkThroughTheTrayMenu)
     ASSERT_TRUE(sWalk.pickFromMenu(sTray, 2, 0));
     EXPECT_TRUE(sWalk.waitForLog(sTray, "Skylo::StartAbout()", 5000, nFrom));
     QRect sAbout;
-    EXPECT_TRUE(xscreen::waitUntil(
+    EXPECT_TRUE(testsupport::waitUntil(
         [&] {
             sWalk.pump(sTray);
             sAbout = xscreen::findWindow(sDisplay.name(), "About Plenvar");
@@ -322,7 +324,7 @@ TEST(RealRunTest, WalkThroughTheTrayMenu)
     EXPECT_EQ(sAbout.size(), QSize(400, 210));
     sWalk.shoot("about");
     xscreen::xdotool(sDisplay.name(), {"key", "Escape"});
-    EXPECT_TRUE(xscreen::waitUntil(
+    EXPECT_TRUE(testsupport::waitUntil(
         [&] {
             sWalk.pump(sTray);
             return xscreen::findWindow(sDisplay.name(), "About Plenvar").isEmpty();
@@ -331,7 +333,7 @@ TEST(RealRunTest, WalkThroughTheTrayMenu)
 
     // Exit, the last entry: the ordinary shutdown.
     ASSERT_TRUE(sWalk.pickFromMenu(sTray, 1, 0));
-    EXPECT_TRUE(xscreen::waitUntil(
+    EXPECT_TRUE(testsupport::waitUntil(
         [&] {
             sWalk.pump(sTray);
             return sWalk.program().state() == QProcess::NotRunning;
@@ -342,6 +344,168 @@ TEST(RealRunTest, WalkThroughTheTrayMenu)
     EXPECT_EQ(sWalk.program().exitCode(), 0);
     EXPECT_EQ(sModule.transferMode(), 0);
     EXPECT_FALSE(sWalk.log().contains("WM_ENDSESSION"));
+}
+
+// What a module-less X client sees of the program: its window of a title, polled while the
+// walk serves the notification area.
+QRect waitForWindow(ProgramWalk &sWalk, XTrayHost &sTray, const QByteArray &sDisplay,
+                    const QByteArray &sTitle, int nMs)
+{
+    QRect sFound;
+    testsupport::waitUntil(
+        [&] {
+            sWalk.pump(sTray);
+            sFound = xscreen::findWindow(sDisplay, sTitle);
+            return !sFound.isEmpty() || sWalk.program().state() != QProcess::Running;
+        },
+        nMs);
+    return sFound;
+}
+
+// A first start on an uncalibrated module, as a user goes through it: the wizard opens by
+// itself, its alignment page opens the live view, its calibration page runs the automatic
+// calibration, which stores the record in the module and resumes tracking; then the About
+// box and Exit from the tray menu.
+TEST(RealRunTest, FirstStartWalkFromTheWizardToTracking)
+{
+    camsim::CamSimModule sModule("SIM-WALK-2"); // holds no calibration yet
+    // What the module's camera sees of the 1280 x 800 desktop through a throw-ratio lens.
+    camsim::loadAutoCalibration(sModule, camsim::calibrationScene(2, 10, 1280, 800, false, false));
+    camsim::CamSimUmockdev sHost;
+    if (!camsim::CamSimUmockdev::available())
+        GTEST_SKIP() << "not run under umockdev-wrapper";
+    testsupport::VirtualDisplay sDisplay;
+    if (!sDisplay.start())
+        GTEST_SKIP() << "no Xvfb";
+    XTrayHost sTray(sDisplay.name());
+    ASSERT_TRUE(sTray.isReady());
+    sHost.addModule(&sModule);
+
+    QTemporaryDir sTemp;
+    ProgramWalk sWalk(sDisplay.name(), sTemp.path());
+    {
+        // The installation's lens, as a previous set-up left it: short throw (lens code 2).
+        QSettings sParam(sWalk.dataFolder() + QStringLiteral("/VELMORA/Plenvar Driver/param.ini"),
+                         QSettings::IniFormat);
+        sParam.setValue(QStringLiteral("Configuration/LensSelect"), QStringLiteral("1"));
+    }
+    sWalk.start();
+    ASSERT_TRUE(sWalk.program().waitForStarted(5000));
+
+    // The wizard opens by itself in its first-run mode.
+    ASSERT_TRUE(sWalk.waitForLog(sTray, "Skylo::StartWizardMenu(): forced true", 15000))
+        << sWalk.log().right(3000).constData();
+    QRect sWizard = waitForWindow(sWalk, sTray, sDisplay.name(), "Plenvar Configuration", 5000);
+    ASSERT_EQ(sWizard.size(), QSize(560, 450)) << sWalk.log().right(3000).constData();
+    auto clickWizard = [&](int nX, int nY) {
+        return xscreen::xdotool(sDisplay.name(), {"mousemove", QString::number(sWizard.x() + nX),
+                                                  QString::number(sWizard.y() + nY), "click", "1"});
+    };
+    QThread::msleep(300); // the page paints after its title
+    sWalk.shoot("1-wizard-settings");
+
+    // Next: the alignment page; its View button opens the live camera view.
+    ASSERT_TRUE(clickWizard(500, 425));
+    sWizard = waitForWindow(sWalk, sTray, sDisplay.name(), "Plenvar Alignment", 5000);
+    ASSERT_FALSE(sWizard.isEmpty());
+    QThread::msleep(300);
+    sWalk.shoot("2-wizard-alignment");
+    int nFrom = sWalk.log().size();
+    ASSERT_TRUE(clickWizard(275, 335));
+    const QRect sView = waitForWindow(sWalk, sTray, sDisplay.name(), "AlignmentDlg", 5000);
+    EXPECT_FALSE(sView.isEmpty()) << sWalk.log().mid(nFrom).right(3000).constData();
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            sWalk.pump(sTray);
+            return sModule.count(CMD_SENDFRM_MONO) >= 3; // the live view asks frame after frame
+        },
+        8000));
+    QThread::msleep(300);
+    sWalk.shoot("3-alignment-view");
+    // Escape leaves it: back to the wizard, the module stopped (it holds no calibration yet).
+    nFrom = sWalk.log().size();
+    ASSERT_TRUE(xscreen::xdotool(sDisplay.name(), {"key", "Escape"}));
+    EXPECT_TRUE(sWalk.waitForLog(sTray, "bMask :", 5000, nFrom)) << sWalk.log().mid(nFrom).constData();
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            sWalk.pump(sTray);
+            return xscreen::findWindow(sDisplay.name(), "AlignmentDlg").isEmpty();
+        },
+        5000));
+
+    // Next: the calibration page; Auto Calibration runs to the record the module stores.
+    ASSERT_TRUE(clickWizard(500, 425));
+    sWizard = waitForWindow(sWalk, sTray, sDisplay.name(), "Plenvar Calibration", 5000);
+    ASSERT_FALSE(sWizard.isEmpty());
+    QThread::msleep(300);
+    sWalk.shoot("4-wizard-calibration");
+    sModule.clearReceived();
+    nFrom = sWalk.log().size();
+    ASSERT_TRUE(clickWizard(200, 345));
+    bool bShotPattern = false;
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            sWalk.pump(sTray);
+            if (!bShotPattern && sModule.count(CMD_AC_PATTERN_START) > 0) {
+                QThread::msleep(150); // the pattern is painted before the module captures it
+                sWalk.shoot("5-calibration-pattern");
+                bShotPattern = true;
+            }
+            return (sModule.count(CMD_SET_CALIB_PARAMETER) > 0 && sModule.tracking()) ||
+                   sWalk.program().state() != QProcess::Running;
+        },
+        90000))
+        << sWalk.log().mid(nFrom).right(4000).constData();
+    ASSERT_EQ(sModule.count(CMD_SET_CALIB_PARAMETER), 1) << sWalk.log().mid(nFrom).right(4000).constData();
+    const QByteArray sRecord = sModule.lastCalibParameter();
+    const tCalibParameter sStored =
+        readCalibParameter(reinterpret_cast<const unsigned char *>(sRecord.constData()));
+    EXPECT_EQ(sStored.width, 1280);
+    EXPECT_EQ(sStored.height, 800);
+    EXPECT_EQ(sStored.lensCode, 2);
+    // Tracking runs again once the overlay is gone.
+    EXPECT_TRUE(sWalk.waitForLog(sTray, "NotifyWait: false", 10000, nFrom));
+    EXPECT_TRUE(sModule.tracking());
+    EXPECT_EQ(sModule.transferMode(), 2);
+    QThread::msleep(300);
+    sWalk.shoot("6-tracking-again");
+
+    // Finish closes the wizard.
+    sWizard = xscreen::findWindow(sDisplay.name(), "Plenvar Calibration");
+    ASSERT_FALSE(sWizard.isEmpty());
+    ASSERT_TRUE(clickWizard(500, 425));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            sWalk.pump(sTray);
+            return xscreen::findWindow(sDisplay.name(), "Plenvar Calibration").isEmpty();
+        },
+        5000));
+
+    // About, then Exit, from the tray menu.
+    nFrom = sWalk.log().size();
+    ASSERT_TRUE(sWalk.pickFromMenu(sTray, 2, 0, "7-menu"));
+    const QRect sAbout = waitForWindow(sWalk, sTray, sDisplay.name(), "About Plenvar", 5000);
+    EXPECT_EQ(sAbout.size(), QSize(400, 210));
+    QThread::msleep(300);
+    sWalk.shoot("8-about");
+    xscreen::xdotool(sDisplay.name(), {"key", "Escape"});
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            sWalk.pump(sTray);
+            return xscreen::findWindow(sDisplay.name(), "About Plenvar").isEmpty();
+        },
+        5000));
+    ASSERT_TRUE(sWalk.pickFromMenu(sTray, 1, 0));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            sWalk.pump(sTray);
+            return sWalk.program().state() == QProcess::NotRunning;
+        },
+        10000))
+        << sWalk.log().right(3000).constData();
+    EXPECT_EQ(sWalk.program().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sWalk.program().exitCode(), 0);
+    EXPECT_EQ(sModule.transferMode(), 0);
 }
 
 } // namespace

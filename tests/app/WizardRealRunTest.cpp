@@ -25,7 +25,7 @@ using testsupport::waitUntil;
 namespace {
 
 using testsupport::VirtualDisplay;
-using xscreen::waitUntil;
+using testsupport::waitUntil;
 
 struct Walk
 {

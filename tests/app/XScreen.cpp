@@ -1,10 +1,8 @@
 #include "XScreen.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -77,18 +75,6 @@ QRect findWindow(const QByteArray &sDisplayName, const QByteArray &sTitle)
     XSetErrorHandler(pPrevious);
     XCloseDisplay(pDisplay);
     return sFound;
-}
-
-bool waitUntil(const std::function<bool()> &fnDone, int nMs)
-{
-    QElapsedTimer sTimer;
-    sTimer.start();
-    while (!fnDone()) {
-        if (sTimer.elapsed() > nMs)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
 }
 
 bool xdotool(const QByteArray &sDisplayName, const QStringList &sArguments)

@@ -5,8 +5,6 @@
 #include <QRect>
 #include <QStringList>
 
-#include <functional>
-
 // Looking at and driving a real X display from a test.
 namespace xscreen {
 
@@ -17,8 +15,6 @@ QImage grab(const QByteArray &sDisplayName);
 QRect findWindow(const QByteArray &sDisplayName, const QByteArray &sTitle);
 // Runs xdotool with these arguments against the display (without the simulated devices).
 bool xdotool(const QByteArray &sDisplayName, const QStringList &sArguments);
-// Polls fnDone every 20 ms of real time for up to nMs.
-bool waitUntil(const std::function<bool()> &fnDone, int nMs);
 // Where the screenshots of a test run go: <build>/screens, made when missing.
 QString screenshotFolder();
 
