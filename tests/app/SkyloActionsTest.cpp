@@ -5,6 +5,7 @@
 #include "app/FirmwareText.h"
 #include "app/SkyloTray.h"
 #include "app/WizardDlg.h"
+#include "control/CalibDlg.h"
 #include "control/skylomaincontrol.h"
 #include "device/CamPacket.h"
 #include "foundation/ConfigFileRW.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -236,6 +238,69 @@ TEST_F(SkyloActionsTest, FinishingTheWizardWritesOrRemovesTheAutostartEntry)
         ConfigFileRW sStored;
         EXPECT_EQ(sStored.getStartProgram(), bStart);
     }
+}
+
+// Each entry of the tray menu, chosen in turn on one connected module, reaches its dialog or
+// its effect; the About box and Exit have their own tests above.
+TEST_F(SkyloActionsTest, EveryTrayEntryReachesItsDialogOrEffect)
+{
+    camsim::CamSimModule &sModule = addModule("SIM-0001");
+    sModule.setHoldMarks(true); // a manual run waits at its first mark
+    Skylo &sWindow = start();
+    skylomaincontrol *c = sWindow.mainControl();
+    ASSERT_EQ(c->getThreadState(), etaTRACKING);
+    auto trigger = [&](int nAction) {
+        sModule.clearReceived();
+        sWindow.tray()->getAction(nAction)->trigger();
+    };
+    auto escapeCalibration = [&] {
+        QKeyEvent sEscape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(c->m_psCalibDlg, &sEscape);
+        return testsupport::waitFor([c] { return c->getThreadState() == etaTRACKING; });
+    };
+
+    // T1: the wizard, not in its first-run mode with a calibrated module.
+    trigger(SkyloTray::eConfiguration);
+    ASSERT_NE(sWindow.wizardDlg(), nullptr);
+    EXPECT_TRUE(sWindow.wizardDlg()->isVisible());
+    EXPECT_FALSE(sWindow.wizardDlg()->m_bForcedMode);
+    sWindow.wizardDlg()->hide();
+
+    // T2: the live view, the module sending frames.
+    trigger(SkyloTray::eAlignment);
+    ASSERT_NE(sWindow.alignmentDlg(), nullptr);
+    EXPECT_TRUE(sWindow.alignmentDlg()->isVisible());
+    EXPECT_EQ(c->getThreadState(), etaDISPLAY);
+    EXPECT_GE(sModule.count(CMD_SENDFRM_MONO), 1);
+    emit sWindow.alignmentDlg()->alignmentDisplayDone(0, false);
+    EXPECT_EQ(c->getThreadState(), etaTRACKING);
+
+    // T3: the automatic calibration starts with the black capture.
+    trigger(SkyloTray::eAutoCalibration);
+    EXPECT_EQ(sModule.count(CMD_AC_BLACK_START), 1);
+    ASSERT_NE(c->m_psCalibDlg, nullptr);
+    EXPECT_EQ(c->getThreadState(), etaAUTO_CALIBRATION);
+    EXPECT_TRUE(c->m_psCalibDlg->isVisible());
+    EXPECT_TRUE(escapeCalibration());
+
+    // T4: the manual calibration shows its first mark.
+    trigger(SkyloTray::eManualCalibration);
+    EXPECT_EQ(c->getThreadState(), etaMANUAL_CALIBRATION);
+    EXPECT_EQ(sModule.count(CMD_MC_START), 1);
+    EXPECT_TRUE(c->m_psCalibDlg->isVisible());
+    EXPECT_TRUE(escapeCalibration());
+
+    // T6 and T5: the input modes reach the module.
+    trigger(SkyloTray::eFingerTouchMode);
+    EXPECT_EQ(sModule.fingerTouchMode(), 1);
+    trigger(SkyloTray::ePenMode);
+    EXPECT_EQ(sModule.fingerTouchMode(), 0);
+    EXPECT_TRUE(sModule.tracking());
+
+    // T10: the ordinary shutdown.
+    trigger(SkyloTray::eExit);
+    EXPECT_EQ(sWindow.mainControl(), nullptr);
+    EXPECT_EQ(bus.openHandles(), 0);
 }
 
 } // namespace
