@@ -10,17 +10,7 @@
 namespace platform {
 namespace {
 
-XdgAutostartFolder &xdgFolder()
-{
-    static XdgAutostartFolder sFolder;
-    return sFolder;
-}
-
-AutostartFolder *&installed()
-{
-    static AutostartFolder *pFolder = nullptr;
-    return pFolder;
-}
+XdgAutostartFolder g_xdgFolder;
 
 // A value of a desktop entry holds one line; its own escapes come on top of the Exec quoting.
 QString escapedValue(const QString &sValue)
@@ -49,15 +39,7 @@ QString XdgAutostartFolder::path() const
     return sConfig.isEmpty() ? QString() : sConfig + QStringLiteral("/autostart");
 }
 
-AutostartFolder &autostartFolder()
-{
-    return installed() != nullptr ? *installed() : xdgFolder();
-}
-
-void setAutostartFolder(AutostartFolder *pFolder)
-{
-    installed() = pFolder;
-}
+Service<AutostartFolder> autostartFolder{[]() -> AutostartFolder * { return &g_xdgFolder; }};
 
 QString autostartEntryPath(const QString &sId)
 {

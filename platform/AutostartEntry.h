@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Service.h"
+
 #include <QString>
 
 // Starting the program with the desktop session: an XDG autostart entry (a .desktop file in
@@ -21,9 +23,8 @@ public:
     QString path() const override;
 };
 
-AutostartFolder &autostartFolder();
-// Installs a folder (not owned); nullptr restores the XDG one.
-void setAutostartFolder(AutostartFolder *pFolder);
+// The folder in force; the XDG one unless a test installed another.
+extern Service<AutostartFolder> autostartFolder;
 
 // The entry file of sId ("<sId>.desktop") in the autostart folder; empty without a folder.
 QString autostartEntryPath(const QString &sId);

@@ -11,8 +11,7 @@ namespace testsupport {
 class TempAutostartFolder : public platform::AutostartFolder
 {
 public:
-    TempAutostartFolder() { platform::setAutostartFolder(this); }
-    ~TempAutostartFolder() override { platform::setAutostartFolder(nullptr); }
+    TempAutostartFolder() : m_sInstall(platform::autostartFolder.install(this)) {}
     TempAutostartFolder(const TempAutostartFolder &) = delete;
     TempAutostartFolder &operator=(const TempAutostartFolder &) = delete;
 
@@ -26,6 +25,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    platform::ServiceInstall<platform::AutostartFolder> m_sInstall;
 };
 
 } // namespace testsupport
