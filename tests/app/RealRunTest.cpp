@@ -305,9 +305,16 @@ TEST(RealRunTest, WalkThroughTheTrayMenu)
             return sModule.fingerTouchMode() == 0 && sModule.tracking();
         },
         5000));
-    QSettings sConfig(sWalk.dataFolder() + QStringLiteral("/VELMORA/Plenvar Driver/config.ini"),
-                      QSettings::IniFormat);
-    EXPECT_EQ(sConfig.value(QStringLiteral("Configuration/Pen_Touch_Mode")).toString(), QStringLiteral("0"));
+    // The mode is saved once tracking runs in it.
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            sWalk.pump(sTray);
+            const QSettings sConfig(sWalk.dataFolder() + QStringLiteral("/VELMORA/Plenvar Driver/config.ini"),
+                                    QSettings::IniFormat);
+            return sConfig.value(QStringLiteral("Configuration/Pen_Touch_Mode")).toString() ==
+                   QStringLiteral("0");
+        },
+        5000));
 
     // About: the second from the bottom; Escape closes it.
     nFrom = sWalk.log().size();
