@@ -1,6 +1,7 @@
 // The set-up wizard: construction, the texts of one opening, and its navigation.
 #include "app/WizardDlg.h"
 
+#include "app/DialogFont.h"
 #include "app/MonitorSelWidget.h"
 #include "control/MessagePrompt.h"
 #include "foundation/ConfigFileRW.h"
@@ -43,16 +44,6 @@ constexpr int M(int n)
 constexpr int T(int n)
 {
     return n - 1;
-}
-
-// The form's texts are measured for a narrow sans font; where the named one is missing, a
-// condensed one keeps them inside their fields rather than a wide default.
-QFont dialogFont(const char *family)
-{
-    QFont sFont{QString::fromLatin1(family)};
-    sFont.setFamilies({QLatin1String(family), QStringLiteral("DejaVu Sans Condensed"),
-                       QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Arial Narrow")});
-    return sFont;
 }
 
 template <class W> W *make(QWidget *parent, const char *name, const QRect &geometry)
@@ -123,7 +114,7 @@ WizardDlg::WizardDlg(QWidget *parent, const Record &record)
 
     // Korean needs a font with Hangul; every other language uses the dialog font.
     const bool bKorean = m_psLangData != nullptr && m_psLangData->getLanguageIndex() == kKoreanIndex;
-    setFont(dialogFont(bKorean ? "Malgun Gothic" : "Tahoma"));
+    setFont(dialogfont::named(bKorean ? "Malgun Gothic" : "Tahoma"));
 
     // The primary screen is the first the platform lists.
     const QVector<platform::ScreenInfo> sScreens = platform::displaySource().screens();
@@ -178,7 +169,7 @@ void WizardDlg::setupUi()
 {
     setObjectName(QStringLiteral("WizardDlg"));
     resize(kDesignWidth, kDesignHeight);
-    setFont(dialogFont("Tahoma"));
+    setFont(dialogfont::named("Tahoma"));
 
     label = make<QLabel>(this, "label", QRect(0, 0, 560, 81));
     label->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
