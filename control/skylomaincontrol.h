@@ -152,6 +152,8 @@ private:
     void hideCalibDlg();
     // Calibration sequencing (skylomaincontrolCalib*.cpp).
     int lensCode() const;
+    // The start checks of both calibrations (module types) and the point counts for the lens.
+    bool prepareCalibration();
     void startAutoActivity(int nDev);
     void startManualActivity(int nDev);
     void computeAutoCalibration(int nDev);

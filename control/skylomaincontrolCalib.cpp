@@ -38,30 +38,32 @@ int skylomaincontrol::lensCode() const
     return (lens >= 0 && lens <= 2) ? lens + 1 : 0;
 }
 
-void skylomaincontrol::startAutoCalibration()
+bool skylomaincontrol::prepareCalibration()
 {
+    // A module of no known type calibrates silently not at all; two must be of one type.
     const int count = m_psDataMgr->getNumOfCamDevice();
     if (count == 1 ? m_nDeviceType[0] == 0 : (m_nDeviceType[0] == 0 || m_nDeviceType[1] == 0))
-        return;
+        return false;
     if (count != 1 && m_nDeviceType[0] != m_nDeviceType[1]) {
         showMessageBox("Please connect two projectors of same type.");
-        return;
+        return false;
     }
     m_psCamDevCtrl->setCalibMode(m_nDeviceType[0], lensCode());
+    return true;
+}
+
+void skylomaincontrol::startAutoCalibration()
+{
+    if (!prepareCalibration())
+        return;
     m_bCalibCanceled = false;
     systemStateChange(esysUSER_AUTO_CAL_START, 0);
 }
 
 void skylomaincontrol::startManualCalibration()
 {
-    const int count = m_psDataMgr->getNumOfCamDevice();
-    if (count == 1 ? m_nDeviceType[0] == 0 : (m_nDeviceType[0] == 0 || m_nDeviceType[1] == 0))
+    if (!prepareCalibration())
         return;
-    if (count != 1 && m_nDeviceType[0] != m_nDeviceType[1]) {
-        showMessageBox("Please connect two projectors of same type.");
-        return;
-    }
-    m_psCamDevCtrl->setCalibMode(m_nDeviceType[0], lensCode());
     // Without a point order (no manual grid for this lens) the marks could be touched but never
     // fitted: refuse before anything is shown.
     if (!getMCIndexTable(m_psDataMgr->getCheckCeiling() ? 1 : 0, m_psDataMgr->getCheckRear() ? 1 : 0)) {
