@@ -7,7 +7,6 @@
 #include "foundation/SkyloUtils.h"
 
 #include <QDebug>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMutexLocker>
@@ -164,22 +163,13 @@ void CalibDlg::placePenMark(int index)
 
 void CalibDlg::waitWhileBusy()
 {
-    QPointer<CalibDlg> self(this);
-    for (int pass = 0; self && m_bBusy && pass < kMaxWaitPasses; ++pass) {
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    paintwait::whileSet(this, &m_bBusy);
 }
 
 void CalibDlg::waitForPaint()
 {
     QPointer<CalibDlg> self(this);
-    for (int pass = 0; self && m_bPaintPending && pass < kMaxWaitPasses; ++pass) {
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    paintwait::whileSet(this, &m_bPaintPending);
     // The module photographs the screen right after this returns (the controller then blocks
     // in its pauses): a paint that has not come yet is made now.
     if (self && m_bPaintPending && isVisible())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "control/PaintWait.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QMutex>
@@ -36,7 +38,7 @@ public:
     static constexpr int kPenMarkSize = 113;
     static constexpr int kPenMarkHalf = 56;
     static constexpr int kTickMs = 20;
-    static constexpr int kMaxWaitPasses = 31;
+    static constexpr int kMaxWaitPasses = paintwait::kMaxPasses;
 
     CalibDlg(QWidget *parent, ConfigFileRW *dataMgr, LanguageData *langData);
     ~CalibDlg() override;

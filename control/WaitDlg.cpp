@@ -2,11 +2,9 @@
 
 #include "foundation/SkyloUtils.h"
 
-#include <QEventLoop>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 
 WaitDlg::WaitDlg(QWidget *parent) : QDialog(parent)
 {
@@ -61,12 +59,7 @@ void WaitDlg::showWait()
 
 void WaitDlg::waitForPaint()
 {
-    QPointer<WaitDlg> self(this);
-    for (int pass = 0; self && m_bPaintPending && pass < kMaxWaitPasses; ++pass) {
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    paintwait::whileSet(this, &m_bPaintPending);
 }
 
 void WaitDlg::keyPressEvent(QKeyEvent *event)

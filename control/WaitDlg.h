@@ -1,5 +1,7 @@
 #pragma once
 
+#include "control/PaintWait.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -21,8 +23,7 @@ public:
     bool isPaintPending() const { return m_bPaintPending; }
     bool isBusy() const { return m_bBusy; }
 
-    // Passes of the bounded wait; each is quit by a 1 ms timer.
-    static constexpr int kMaxWaitPasses = 31;
+    static constexpr int kMaxWaitPasses = paintwait::kMaxPasses;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
