@@ -5,6 +5,7 @@
 #include "CamSimCalibration.h"
 #include "CamSimUmockdev.h"
 #include "EventLoopWait.h"
+#include "FakeDeviceNotifier.h"
 #include "FakeDisplaySource.h"
 #include "FakeTime.h"
 #include "RecordingInputPorts.h"
@@ -16,7 +17,6 @@
 #include "device/CamRecords.h"
 #include "foundation/ConfigFileRW.h"
 #include "foundation/LanguageData.h"
-#include "FakeDeviceNotifier.h"
 
 #include <QWidget>
 
