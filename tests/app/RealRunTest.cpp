@@ -231,6 +231,31 @@ public:
             xscreen::xdotool(m_sDisplay, {"key", "Down"});
         return xscreen::xdotool(m_sDisplay, {"key", "Return"});
     }
+    // Escape closes the About box.
+    void expectAboutClosedByEscape(XTrayHost &sTray)
+    {
+        xscreen::xdotool(m_sDisplay, {"key", "Escape"});
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                pump(sTray);
+                return xscreen::findWindow(m_sDisplay, "About Plenvar").isEmpty();
+            },
+            5000));
+    }
+    // Exit, the menu's last entry: the ordinary shutdown within nMs.
+    void expectExitFromTheMenu(XTrayHost &sTray, int nMs)
+    {
+        ASSERT_TRUE(pickFromMenu(sTray, 1, 0));
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                pump(sTray);
+                return m_sProgram.state() == QProcess::NotRunning;
+            },
+            nMs))
+            << m_sLog.right(3000).constData();
+        EXPECT_EQ(m_sProgram.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_sProgram.exitCode(), 0);
+    }
     // The tray menu's window on the screen, empty while none is open.
     QRect findMenu() const { return xscreen::findWindow(m_sDisplay, QByteArray()); }
     void shoot(const QString &sName) const
@@ -330,25 +355,10 @@ TEST(RealRunTest, WalkThroughTheTrayMenu)
         5000));
     EXPECT_EQ(sAbout.size(), QSize(400, 210));
     sWalk.shoot("about");
-    xscreen::xdotool(sDisplay.name(), {"key", "Escape"});
-    EXPECT_TRUE(testsupport::waitUntil(
-        [&] {
-            sWalk.pump(sTray);
-            return xscreen::findWindow(sDisplay.name(), "About Plenvar").isEmpty();
-        },
-        5000));
+    sWalk.expectAboutClosedByEscape(sTray);
 
     // Exit, the last entry: the ordinary shutdown.
-    ASSERT_TRUE(sWalk.pickFromMenu(sTray, 1, 0));
-    EXPECT_TRUE(testsupport::waitUntil(
-        [&] {
-            sWalk.pump(sTray);
-            return sWalk.program().state() == QProcess::NotRunning;
-        },
-        8000))
-        << sWalk.log().right(3000).constData();
-    EXPECT_EQ(sWalk.program().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(sWalk.program().exitCode(), 0);
+    sWalk.expectExitFromTheMenu(sTray, 8000);
     EXPECT_EQ(sModule.transferMode(), 0);
     EXPECT_FALSE(sWalk.log().contains("WM_ENDSESSION"));
 }
@@ -495,23 +505,8 @@ TEST(RealRunTest, FirstStartWalkFromTheWizardToTracking)
     EXPECT_EQ(sAbout.size(), QSize(400, 210));
     QThread::msleep(300);
     sWalk.shoot("8-about");
-    xscreen::xdotool(sDisplay.name(), {"key", "Escape"});
-    EXPECT_TRUE(testsupport::waitUntil(
-        [&] {
-            sWalk.pump(sTray);
-            return xscreen::findWindow(sDisplay.name(), "About Plenvar").isEmpty();
-        },
-        5000));
-    ASSERT_TRUE(sWalk.pickFromMenu(sTray, 1, 0));
-    EXPECT_TRUE(testsupport::waitUntil(
-        [&] {
-            sWalk.pump(sTray);
-            return sWalk.program().state() == QProcess::NotRunning;
-        },
-        10000))
-        << sWalk.log().right(3000).constData();
-    EXPECT_EQ(sWalk.program().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(sWalk.program().exitCode(), 0);
+    sWalk.expectAboutClosedByEscape(sTray);
+    sWalk.expectExitFromTheMenu(sTray, 10000);
     EXPECT_EQ(sModule.transferMode(), 0);
 }
 

@@ -1,4 +1,5 @@
 #include "FakeTime.h"
+#include "ModelError.h"
 #include "SyntheticCamera.h"
 #include "calibration/CalibEngineState.h"
 #include "calibration/CalibFit.h"
@@ -76,27 +77,9 @@ void runAutomatic(const synthcam::SyntheticCamera &camera, const Case &c, double
     AC_CallCalcCalibParameter(work, tp);
 }
 
-// Largest distance between the fitted and the true screen point over the camera pixels that see
-// the window; inner = only inside the area the pattern spans.
 double maxModelError(const synthcam::SyntheticCamera &camera, const double *tp, bool inner)
 {
-    WideCalibration fitted;
-    fitted.setParameters(tp);
-    const std::array<float, 50> marks = camera.windowPoints();
-    double worst = 0;
-    for (int v = 0; v < 720; v += 6) {
-        for (int u = 0; u < 1280; u += 6) {
-            if (!camera.seesScreen(u, v))
-                continue;
-            double tx, ty, fx, fy;
-            camera.truthScreenPoint(u, v, tx, ty);
-            if (inner && (tx < marks[0] || tx > marks[8] || ty < marks[1] || ty > marks[31]))
-                continue;
-            fitted.cameraToScreen(u, v, fx, fy);
-            worst = std::max(worst, std::hypot(fx - tx, fy - ty));
-        }
-    }
-    return worst;
+    return synthcam::maxModelError(camera, tp, inner, 6);
 }
 
 // Fits the true camera centres of the 20 marks to the given screen targets (by pattern id), the

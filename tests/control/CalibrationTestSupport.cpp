@@ -1,5 +1,7 @@
 #include "CalibrationTestSupport.h"
 
+#include "ModelError.h"
+
 #include "calibration/CalibEngineState.h"
 #include "calibration/CalibFit.h"
 #include "calibration/PatternCenters.h"
@@ -68,24 +70,7 @@ QVector<uint32_t> CalibrationFixture::codesFrom(int i, uint32_t from)
 
 double maxModelError(const camsim::CalibrationScene &scene, const double *tp, bool inner)
 {
-    const synthcam::SyntheticCamera camera(scene.settings);
-    calib::WideCalibration fitted;
-    fitted.setParameters(tp);
-    const std::array<float, 50> marks = camera.windowPoints();
-    double worst = 0;
-    for (int v = 0; v < 720; v += 8) {
-        for (int u = 0; u < 1280; u += 8) {
-            if (!camera.seesScreen(u, v))
-                continue;
-            double tx, ty, fx, fy;
-            camera.truthScreenPoint(u, v, tx, ty);
-            if (inner && (tx < marks[0] || tx > marks[8] || ty < marks[1] || ty > marks[31]))
-                continue;
-            fitted.cameraToScreen(u, v, fx, fy);
-            worst = std::max(worst, std::hypot(fx - tx, fy - ty));
-        }
-    }
-    return worst;
+    return synthcam::maxModelError(synthcam::SyntheticCamera(scene.settings), tp, inner, 8);
 }
 
 double layoutModelError(const camsim::CalibrationScene &scene, int lensCode, bool inner)
