@@ -68,8 +68,6 @@ void Framework::State::violation(const std::string &text)
 
 void Framework::State::trimRecords()
 {
-    if (recordLimit == 0)
-        return;
     while (completions.size() > recordLimit)
         completions.pop_front();
     while (log.size() > recordLimit)
@@ -93,8 +91,7 @@ void finishRequest(RequestObj *request, NTSTATUS status)
         }
         request->irp.IoStatus.Status = status;
         request->irp.IoStatus.Information = request->information;
-        s.completions.push_back(record);
-        s.trimRecords();
+        s.keepRecord(s.completions, record);
         onComplete = std::move(request->io.onComplete);
         s.destroy(request);
     }

@@ -134,7 +134,7 @@ struct Framework::State
 
     std::deque<Completion> completions;
     std::deque<std::string> log;
-    size_t recordLimit = 0; // 0: keep every record
+    size_t recordLimit = SIZE_MAX;
     FILE *logEcho = nullptr;
     std::vector<std::string> violations;
     std::unordered_map<const void *, PoolBlock> pool;
@@ -146,6 +146,7 @@ struct Framework::State
     void adopt(Object *parent, Object *child);
     void destroy(Object *object); // with its children
     void violation(const std::string &text);
+    template <typename T> void keepRecord(std::deque<T> &records, T record);
     void trimRecords();
 };
 
@@ -157,6 +158,14 @@ template <typename T> T *Framework::State::find(const void *handle, Kind kind, c
         return nullptr;
     }
     return static_cast<T *>(it->second);
+}
+
+template <typename T> void Framework::State::keepRecord(std::deque<T> &records, T record)
+{
+    if (recordLimit == 0)
+        return;
+    records.push_back(std::move(record));
+    trimRecords();
 }
 
 // The current framework's state; aborts when no framework is current.

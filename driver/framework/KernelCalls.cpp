@@ -53,8 +53,7 @@ ULONG DbgPrint(PCSTR format, ...)
         std::lock_guard<std::mutex> guard(s.lock);
         if (s.logEcho)
             std::fprintf(s.logEcho, "%s\n", line.c_str());
-        s.log.push_back(std::move(line));
-        s.trimRecords();
+        s.keepRecord(s.log, std::move(line));
     }
     return STATUS_SUCCESS;
 }

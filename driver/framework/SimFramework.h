@@ -137,7 +137,8 @@ public:
     std::vector<std::string> logLines() const;
     bool logHas(const std::string &line) const;
     void clearRecords();
-    // Keeps only the latest `limit` completions and debug lines (0: all), for a long-running host.
+    // Keeps only the latest `limit` completions and debug lines (0: none), for a long-running host;
+    // every record is kept until this is called.
     void setRecordLimit(size_t limit);
     // Copies every debug line to a stream as well (the host's standard error).
     void setLogEcho(FILE *stream);

@@ -58,13 +58,22 @@ std::string utf8(const uint8_t *bytes, size_t length)
     }
     return out;
 }
+
+std::string descriptorSizeError(size_t length)
+{
+    return "a report descriptor of " + std::to_string(length) + " bytes: uhid takes 1 to " +
+           std::to_string(kUhidDescriptorMax);
+}
 } // namespace
 
 HidClassHost::HidClassHost(int uhidFd, const HostSettings &settings, FILE *log, FILE *debugLog)
-    : m_nFd(uhidFd), m_pLog(log), m_pDone(std::make_shared<std::deque<Done>>())
+    : m_nFd(uhidFd), m_pLog(log), m_bHasDescriptor(settings.hasReportDescriptor),
+      m_nReadFromRegistry(settings.hasReadFromRegistry ? settings.readFromRegistry : 0),
+      m_nDescriptorSize(settings.reportDescriptor.size()), m_pDone(std::make_shared<std::deque<Done>>())
 {
     m_framework.setLogEcho(debugLog);
-    m_framework.setRecordLimit(kRecordLimit);
+    // Nothing here reads the framework's records: kept, they would grow with every report served.
+    m_framework.setRecordLimit(0);
     if (settings.hasReadFromRegistry)
         m_framework.setRegistryDword("ReadFromRegistry", settings.readFromRegistry);
     if (settings.hasReportDescriptor)
@@ -133,9 +142,7 @@ bool HidClassHost::start(std::string *error)
     if (NT_SUCCESS(status))
         status = m_framework.addDevice();
     if (!NT_SUCCESS(status)) {
-        char text[64];
-        std::snprintf(text, sizeof text, "the driver did not start: 0x%x", unsigned(status));
-        *error = text;
+        *error = startFailure(status);
         return false;
     }
 
@@ -149,8 +156,7 @@ bool HidClassHost::start(std::string *error)
     }
     const size_t reportLength = hid[7] | size_t(hid[8]) << 8;
     if (reportLength == 0 || reportLength > kUhidDescriptorMax) {
-        *error = "a report descriptor of " + std::to_string(reportLength) + " bytes: uhid takes 1 to " +
-                 std::to_string(kUhidDescriptorMax);
+        *error = descriptorSizeError(reportLength);
         return false;
     }
     m_created.descriptor.assign(reportLength, 0);
@@ -196,6 +202,20 @@ bool HidClassHost::start(std::string *error)
         holdRead(&read);
     serveCompletedReads();
     return true;
+}
+
+std::string HidClassHost::startFailure(NTSTATUS status) const
+{
+    // The driver's status alone does not tell which of the settings it could not use.
+    if (m_nReadFromRegistry != 0 && !m_bHasDescriptor && status == STATUS_OBJECT_NAME_NOT_FOUND)
+        return "the settings give ReadFromRegistry = " + std::to_string(m_nReadFromRegistry) +
+               " but no MyReportDescriptor";
+    if (m_nReadFromRegistry != 0 && m_bHasDescriptor && status == STATUS_INVALID_PARAMETER &&
+        (m_nDescriptorSize == 0 || m_nDescriptorSize > kUhidDescriptorMax))
+        return descriptorSizeError(m_nDescriptorSize);
+    char text[64];
+    std::snprintf(text, sizeof text, "the driver did not start: 0x%x", unsigned(status));
+    return text;
 }
 
 void HidClassHost::holdRead(HeldRead *read)

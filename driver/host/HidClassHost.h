@@ -22,9 +22,6 @@ public:
     // `uhidFd` is /dev/uhid or anything that speaks its events (the host does not own it). The host's
     // own lines go to `log` (nullptr: nowhere), the driver's debug lines to `debugLog`.
     HidClassHost(int uhidFd, const HostSettings &settings, FILE *log, FILE *debugLog = nullptr);
-
-    // Completions and debug lines the framework keeps for inspection while the host runs.
-    static constexpr size_t kRecordLimit = 4096;
     ~HidClassHost();
     HidClassHost(const HidClassHost &) = delete;
     HidClassHost &operator=(const HidClassHost &) = delete;
@@ -66,6 +63,7 @@ private:
         ULONG_PTR information;
     };
 
+    std::string startFailure(NTSTATUS status) const;
     NTSTATUS call(ULONG code, void *userBuffer, ULONG outLen, ULONG inLen, void *type3,
                   ULONG_PTR *information);
     bool queryString(uintptr_t id, std::string *out);
@@ -79,6 +77,10 @@ private:
 
     int m_nFd;
     FILE *m_pLog;
+    // What start needs to say in words why the driver refused the settings.
+    bool m_bHasDescriptor;
+    uint32_t m_nReadFromRegistry; // 0 when absent: both keep the built-in descriptor
+    size_t m_nDescriptorSize;
     wdfsim::Framework m_framework;
     CreateParams m_created;
     ReportLayout m_layout;

@@ -1,10 +1,13 @@
 #include "driver/host/HostSettings.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace uhidhost {
 
@@ -57,6 +60,61 @@ bool parseBytes(const std::string &value, std::vector<uint8_t> *out)
     }
     return true;
 }
+
+// A name from outside input, shown so that control bytes reach no terminal.
+std::string printable(const std::string &text)
+{
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && c != '\\') {
+            out += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+bool readRegularFile(int fd, std::string *text, std::string *why)
+{
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0) {
+        *why = std::string("cannot read the settings file: ") + std::strerror(errno);
+        return false;
+    }
+    // A directory opens and reads as empty: taken for a file, it would silently mean no settings.
+    if (S_ISDIR(info.st_mode)) {
+        *why = "is a directory, not a settings file";
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *why = "is not a regular file";
+        return false;
+    }
+    text->assign(kMaxSettingsFileSize + 1, '\0');
+    size_t length = 0;
+    while (length < text->size()) {
+        const ssize_t n = ::read(fd, &(*text)[length], text->size() - length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *why = std::string("cannot read the settings file: ") + std::strerror(errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        length += static_cast<size_t>(n);
+    }
+    text->resize(length);
+    if (length > kMaxSettingsFileSize) {
+        *why = "larger than " + std::to_string(kMaxSettingsFileSize) + " bytes";
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 bool parseHostSettings(const std::string &text, HostSettings *out, std::string *error)
@@ -92,7 +150,7 @@ bool parseHostSettings(const std::string &text, HostSettings *out, std::string *
                 return fail("MyReportDescriptor is not a list of hex bytes");
             s.hasReportDescriptor = true;
         } else {
-            return fail("unknown value \"" + name + "\"");
+            return fail("unknown value \"" + printable(name) + "\"");
         }
     }
     *out = s;
@@ -101,20 +159,17 @@ bool parseHostSettings(const std::string &text, HostSettings *out, std::string *
 
 bool loadHostSettings(const std::string &path, HostSettings *out, std::string *error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        *error = path + ": " + std::strerror(errno);
+    // Not blocking, so that a FIFO given by mistake is refused rather than waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = path + ": cannot open the settings file: " + std::strerror(errno);
         return false;
     }
-    std::string text(kMaxSettingsFileSize + 1, '\0');
-    file.read(&text[0], static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(file.gcount()));
-    if (text.size() > kMaxSettingsFileSize) {
-        *error = path + ": larger than " + std::to_string(kMaxSettingsFileSize) + " bytes";
-        return false;
-    }
-    if (!parseHostSettings(text, out, error)) {
-        *error = path + ": " + *error;
+    std::string text, why;
+    const bool read = readRegularFile(fd, &text, &why);
+    ::close(fd);
+    if (!read || !parseHostSettings(text, out, &why)) {
+        *error = path + ": " + why;
         return false;
     }
     return true;

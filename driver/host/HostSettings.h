@@ -26,6 +26,7 @@ struct HostSettings
 constexpr size_t kMaxSettingsFileSize = 1 << 20;
 
 bool parseHostSettings(const std::string &text, HostSettings *out, std::string *error);
+// Refuses, in words, a path that is not a readable regular file as well as what it holds.
 bool loadHostSettings(const std::string &path, HostSettings *out, std::string *error);
 
 } // namespace uhidhost

@@ -54,6 +54,7 @@ TEST(HostSettings, RefusesWhatItCannotRead)
         {"MyReportDescriptor = 0g\n", "line 1: MyReportDescriptor is not a list of hex bytes"},
         {"MyReportDescriptor = 01\nMyReportDescriptor = 02\n", "line 2: MyReportDescriptor given twice"},
         {"readfromregistry = 1\n", "line 1: unknown value \"readfromregistry\""},
+        {"\x01\x1b[2J\\ = 1\n", "line 1: unknown value \"\\x01\\x1b[2J\\x5c\""}, // shown, not sent on
     };
     for (const auto &c : cases) {
         HostSettings s;

@@ -109,4 +109,8 @@ TEST_F(IoctlDispatch, RecordLimitKeepsTheLatest)
     EXPECT_EQ(completions.back().id, last);
     EXPECT_EQ(fw.logLines().size(), 4u);
     EXPECT_EQ(fw.logLines().back(), vaneLine("request is completed with status: 0xc00000bb"));
+    fw.setRecordLimit(0);
+    send(IOCTL_HID_ACTIVATE_DEVICE, nullptr, 0);
+    EXPECT_TRUE(fw.completions().empty());
+    EXPECT_TRUE(fw.logLines().empty());
 }

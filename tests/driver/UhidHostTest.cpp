@@ -119,6 +119,7 @@ TEST_F(UhidHostFixture, InputAndOutputReportRequests)
 {
     startHost(touchSettings());
     expectOwnerEvent(UHID_CREATE2);
+    m_host->framework().setRecordLimit(SIZE_MAX); // the host keeps none; this test reads them
     kernelSendsAndHostServes(uhidhost::encodeGetReport(1, 1, UHID_INPUT_REPORT));
     Event reply = expectOwnerEvent(UHID_GET_REPORT_REPLY);
     EXPECT_EQ(reply.error, 0);
@@ -138,6 +139,7 @@ TEST_F(UhidHostFixture, StopDestroysTheDeviceAndCancelsHeldReads)
 {
     startHost(uhidhost::HostSettings());
     expectOwnerEvent(UHID_CREATE2);
+    m_host->framework().setRecordLimit(SIZE_MAX); // the host keeps none; this test reads them
     m_host->stop();
     expectOwnerEvent(UHID_DESTROY);
     Event none;
@@ -180,6 +182,29 @@ TEST_F(UhidHostFixture, RunEndsWhenTheKernelSideCloses)
     m_kernel = -1;
     EXPECT_EQ(m_host->run(-1), 0);
     EXPECT_FALSE(m_host->framework().hasDevice());
+}
+
+TEST_F(UhidHostFixture, RecordsStayBoundedOverManyReports)
+{
+    startHost(touchSettings());
+    expectOwnerEvent(UHID_CREATE2);
+    wdfsim::Framework &fw = m_host->framework();
+    auto held = [&] { return fw.completions().size() + fw.logLines().size(); };
+    auto echo = [&](int reports) {
+        for (int i = 0; i < reports; ++i) {
+            const Bytes report = {1, uint8_t(i), uint8_t(i >> 8), 0x40, 0x7F, 0x00};
+            kernelSendsAndHostServes(
+                uhidhost::encodeOutput(report.data(), report.size(), UHID_OUTPUT_REPORT));
+            ASSERT_EQ(expectOwnerEvent(UHID_INPUT2).data, report);
+        }
+    };
+    echo(3);
+    const size_t early = held();
+    // Past the 4096 records that were once kept.
+    echo(5000);
+    EXPECT_EQ(held(), early);
+    EXPECT_EQ(held(), 0u); // nothing in the host reads them
+    EXPECT_EQ(fw.pendingRequests(), size_t(uhidhost::HidClassHost::kHeldReads));
 }
 
 namespace {
@@ -246,15 +271,31 @@ TEST_F(UhidHostFixture, OversizedEventIsRefused)
 
 TEST_F(UhidHostFixture, DriverThatDoesNotStartCreatesNothing)
 {
-    uhidhost::HostSettings settings;
-    settings.hasReadFromRegistry = true;
-    settings.readFromRegistry = 1;
-    m_host.reset(new uhidhost::HidClassHost(m_owner, settings, nullptr));
-    std::string error;
-    EXPECT_FALSE(m_host->start(&error));
-    EXPECT_EQ(error, "the driver did not start: 0xc0000034");
-    Event none;
-    EXPECT_FALSE(nextOwnerEvent(&none));
+    uhidhost::HostSettings noDescriptor;
+    noDescriptor.hasReadFromRegistry = true;
+    noDescriptor.readFromRegistry = 7;
+    const struct
+    {
+        uhidhost::HostSettings settings;
+        bool deviceCreateFails;
+        const char *error;
+    } cases[] = {
+        {noDescriptor, false, "the settings give ReadFromRegistry = 7 but no MyReportDescriptor"},
+        // Nothing in the settings to blame: the driver's status is all there is to say.
+        {uhidhost::HostSettings(), true, "the driver did not start: 0xc000009a"},
+        {touchSettings(), true, "the driver did not start: 0xc000009a"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error);
+        m_host.reset(new uhidhost::HidClassHost(m_owner, c.settings, nullptr));
+        if (c.deviceCreateFails)
+            m_host->framework().failCall(wdfsim::Call::DeviceCreate, STATUS_INSUFFICIENT_RESOURCES);
+        std::string error;
+        EXPECT_FALSE(m_host->start(&error));
+        EXPECT_EQ(error, c.error);
+        Event none;
+        EXPECT_FALSE(nextOwnerEvent(&none));
+    }
 }
 
 TEST_F(UhidHostFixture, DescriptorLongerThanUhidTakesIsRefused)
