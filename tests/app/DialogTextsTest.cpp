@@ -149,4 +149,39 @@ TEST_F(DialogTextsTest, EveryTextFitsItsWidgetInEveryLanguage)
     EXPECT_TRUE(m_sCuts.isEmpty()) << m_sCuts.join('\n').toStdString();
 }
 
+// Qt's standard texts (a message box's OK) follow the language, where Qt's installation has
+// them; the others keep Qt's English.
+TEST_F(DialogTextsTest, QtTextsComeInTheProgramsLanguageWhereQtHasThem)
+{
+    const auto standardOk = [] {
+        QMessageBox sBox(QMessageBox::Information, QString(), QString(), QMessageBox::Ok);
+        return sBox.button(QMessageBox::Ok)->text();
+    };
+    const struct
+    {
+        int nIndex;
+        bool bTranslated;
+    } sCases[] = {{0, true},  {1, true},  {2, true},   {3, true},   {10, true},  {13, true},  {18, true},
+                  {20, true}, {6, false}, {11, false}, {15, false}, {16, false}, {19, false}, {22, false}};
+    for (const auto &c : sCases) {
+        SCOPED_TRACE(c.nIndex);
+        EXPECT_EQ(qttranslation::install(c.nIndex), c.bTranslated);
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel") != "Cancel", c.bTranslated);
+    }
+    qttranslation::install(LanguageTable::kEnglish);
+    EXPECT_EQ(standardOk(), "OK");
+
+    // The program's start installs them before its first box: Arabic has its own OK.
+    ConfigFileRW sStore;
+    sStore.setLanguageID(1);
+    sStore.saveConfig();
+    ProgramStartHooks sHooks;
+    sHooks.fnLock = [] { return platform::InstanceLockResult::HeldByAnother; };
+    sHooks.fnExitProcess = [](int) {};
+    runProgram(*qApp, sHooks);
+    ASSERT_EQ(prompt.m_shown.size(), 1);
+    EXPECT_NE(prompt.m_shown[0].button, "OK");
+    EXPECT_EQ(prompt.m_shown[0].button, standardOk());
+}
+
 } // namespace
