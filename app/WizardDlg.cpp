@@ -333,14 +333,17 @@ void WizardDlg::initialize(bool forced, const QString &firmwareVersion)
     const LanguageData &L = *m_psLangData;
     const ConfigFileRW &S = *m_psDataMgr;
     setWindowTitle(L.getConfigText(C(1)));
-    putText(pushPre, L.getConfigText(C(11)));
+    // The configuration texts of all three pages by their keys.
+    const std::pair<QWidget *, int> sTexts[] = {
+        {pushPre, C(11)},         {pushNext, C(12)},    {pushCancel, C(13)},    {groupLens, C(25)},
+        {radioTBLens, C(17)},     {radioTULens, C(18)}, {radioTALens, C(21)},   {groupPen, C(32)},
+        {radioNormal, C(33)},     {radioPlus, C(34)},   {groupBasic, C(4)},     {checkAutoStart, C(5)},
+        {checkCelling, C(19)},    {checkRear, C(20)},   {groupLanguage, C(22)}, {labelUse, C(23)},
+        {labelSel, C(24)},        {groupAdjust, C(26)}, {groupCalib, C(27)},    {pushAutoCalib, C(16)},
+        {pushManualCalib, C(15)}, {groupMonitor, C(31)}};
+    for (const auto &sText : sTexts)
+        putText(sText.first, L.getConfigText(sText.second));
     pushPre->setEnabled(false);
-    putText(pushNext, L.getConfigText(C(12)));
-    putText(pushCancel, L.getConfigText(C(13)));
-    putText(groupLens, L.getConfigText(C(25)));
-    putText(radioTBLens, L.getConfigText(C(17)));
-    putText(radioTULens, L.getConfigText(C(18)));
-    putText(radioTALens, L.getConfigText(C(21)));
 
     // A value outside the buttons checks none, so the previous check stays.
     switch (S.getLensSelect()) {
@@ -363,21 +366,10 @@ void WizardDlg::initialize(bool forced, const QString &firmwareVersion)
         radioNormal->setChecked(true);
     else if (S.getPenSelect() == 1)
         radioPlus->setChecked(true);
-    putText(groupPen, L.getConfigText(C(32)));
-    putText(radioNormal, L.getConfigText(C(33)));
-    putText(radioPlus, L.getConfigText(C(34)));
-
-    putText(groupBasic, L.getConfigText(C(4)));
-    putText(checkAutoStart, L.getConfigText(C(5)));
     checkAutoStart->setChecked(S.getStartProgram());
-    putText(checkCelling, L.getConfigText(C(19)));
     checkCelling->setChecked(S.getCheckCeiling());
-    putText(checkRear, L.getConfigText(C(20)));
     checkRear->setChecked(S.getCheckRear());
 
-    putText(groupLanguage, L.getConfigText(C(22)));
-    putText(labelUse, L.getConfigText(C(23)));
-    putText(labelSel, L.getConfigText(C(24)));
     for (int i = 0; i < 23; ++i)
         comboLanguage->addItem(L.getLanguageName(i));
     comboLanguage->setCurrentIndex(L.getLanguageIndex());
@@ -392,17 +384,13 @@ void WizardDlg::initialize(bool forced, const QString &firmwareVersion)
     labelSWVersion->setText(QStringLiteral("Driver Version : ") + QCoreApplication::applicationVersion());
     labelHWVersion->setText(QStringLiteral("Firmware Version : ") + m_sFirmwareVersion);
 
-    putText(groupAdjust, L.getConfigText(C(26)));
     appendInfoText(textEditInfo1, L.getMessageText(M(9)));
     appendInfoText(textEditInfo2, L.getMessageText(M(10)));
     putText(pushView, L.getTrayText(T(2)));
 
-    putText(groupCalib, L.getConfigText(C(27)));
     putText(labelInfo3, L.getMessageText(M(11)));
     appendInfoText(textEditInfo3, L.getMessageText(M(13)));
     appendInfoText(textEditInfo4, L.getMessageText(M(12)));
-    putText(pushAutoCalib, L.getConfigText(C(16)));
-    putText(pushManualCalib, L.getConfigText(C(15)));
 
     stackedWidget->setCurrentIndex(ePageSettings);
     m_nPage = ePageSettings;
@@ -419,7 +407,6 @@ void WizardDlg::initialize(bool forced, const QString &firmwareVersion)
     for (QGroupBox *pGroup : {groupLens, groupBasic, groupLanguage, groupUpdate, groupAdjust, groupCalib})
         setGroupDirection(pGroup, eDirection);
 
-    putText(groupMonitor, L.getConfigText(C(31)));
     groupMonitor->hide();
     // The display matters only to a single module; two modules span two displays.
     if (platform::displaySource().monitorCount() > 1 && S.getNumOfCamDevice() == 1) {

@@ -379,6 +379,18 @@ QRect waitForWindow(ProgramWalk &sWalk, XTrayHost &sTray, const QByteArray &sDis
     return sFound;
 }
 
+// Waits until no window of that title is mapped.
+bool waitForWindowGone(ProgramWalk &sWalk, XTrayHost &sTray, const QByteArray &sDisplay,
+                       const QByteArray &sTitle, int nMs)
+{
+    return testsupport::waitUntil(
+        [&] {
+            sWalk.pump(sTray);
+            return xscreen::findWindow(sDisplay, sTitle).isEmpty();
+        },
+        nMs);
+}
+
 // A first start on an uncalibrated module, as a user goes through it: the wizard opens by
 // itself (a close from the window manager only hides it, the tray opens it again), its
 // alignment page opens the live view, its calibration page runs the automatic calibration,
@@ -426,12 +438,7 @@ TEST(RealRunTest, FirstStartWalkFromTheWizardToTracking)
     // on, and the tray's Configuration opens the first run again.
     int nFrom = sWalk.log().size();
     ASSERT_TRUE(xscreen::closeWindow(sDisplay.name(), "Plenvar Configuration"));
-    EXPECT_TRUE(testsupport::waitUntil(
-        [&] {
-            sWalk.pump(sTray);
-            return xscreen::findWindow(sDisplay.name(), "Plenvar Configuration").isEmpty();
-        },
-        5000));
+    EXPECT_TRUE(waitForWindowGone(sWalk, sTray, sDisplay.name(), "Plenvar Configuration", 5000));
     ASSERT_EQ(sWalk.program().state(), QProcess::Running);
     ASSERT_TRUE(sWalk.pickFromMenu(sTray, 0, 1)); // Configuration, the menu's first entry
     EXPECT_TRUE(sWalk.waitForLog(sTray, "Skylo::StartWizardMenu(): forced true", 5000, nFrom))
@@ -464,12 +471,7 @@ TEST(RealRunTest, FirstStartWalkFromTheWizardToTracking)
     nFrom = sWalk.log().size();
     ASSERT_TRUE(xscreen::xdotool(sDisplay.name(), {"key", "Escape"}));
     EXPECT_TRUE(sWalk.waitForLog(sTray, "bMask :", 5000, nFrom)) << sWalk.log().mid(nFrom).constData();
-    EXPECT_TRUE(testsupport::waitUntil(
-        [&] {
-            sWalk.pump(sTray);
-            return xscreen::findWindow(sDisplay.name(), "AlignmentDlg").isEmpty();
-        },
-        5000));
+    EXPECT_TRUE(waitForWindowGone(sWalk, sTray, sDisplay.name(), "AlignmentDlg", 5000));
 
     // Next: the calibration page; Auto Calibration runs to the record the module stores.
     ASSERT_TRUE(clickWizard(500, 425));
@@ -514,12 +516,7 @@ TEST(RealRunTest, FirstStartWalkFromTheWizardToTracking)
     sWizard = xscreen::findWindow(sDisplay.name(), "Plenvar Calibration");
     ASSERT_FALSE(sWizard.isEmpty());
     ASSERT_TRUE(clickWizard(500, 425));
-    EXPECT_TRUE(testsupport::waitUntil(
-        [&] {
-            sWalk.pump(sTray);
-            return xscreen::findWindow(sDisplay.name(), "Plenvar Calibration").isEmpty();
-        },
-        5000));
+    EXPECT_TRUE(waitForWindowGone(sWalk, sTray, sDisplay.name(), "Plenvar Calibration", 5000));
     // The first run is over: the tray's Configuration opens the normal wizard, and its Escape
     // only hides it.
     nFrom = sWalk.log().size();
@@ -528,12 +525,7 @@ TEST(RealRunTest, FirstStartWalkFromTheWizardToTracking)
         << sWalk.log().mid(nFrom).right(3000).constData();
     ASSERT_FALSE(waitForWindow(sWalk, sTray, sDisplay.name(), "Plenvar Configuration", 5000).isEmpty());
     ASSERT_TRUE(xscreen::xdotool(sDisplay.name(), {"key", "Escape"}));
-    EXPECT_TRUE(testsupport::waitUntil(
-        [&] {
-            sWalk.pump(sTray);
-            return xscreen::findWindow(sDisplay.name(), "Plenvar Configuration").isEmpty();
-        },
-        5000));
+    EXPECT_TRUE(waitForWindowGone(sWalk, sTray, sDisplay.name(), "Plenvar Configuration", 5000));
     EXPECT_EQ(sWalk.program().state(), QProcess::Running);
 
     // About, then Exit, from the tray menu.
