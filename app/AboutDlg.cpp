@@ -1,6 +1,7 @@
 #include "app/AboutDlg.h"
 
 #include "app/DialogFont.h"
+#include "app/WidgetTextFit.h"
 #include "foundation/Edition.h"
 #include "platform/DisplaySource.h"
 #include "ui_AboutDlg.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPixmap>
 
 namespace {
@@ -73,6 +75,23 @@ void AboutDlg::setInfo(QString title, QString firmware, int languageIndex)
     QFont sFont = dialogfont::forLanguage(languageIndex);
     sFont.setPointSizeF(font().pointSizeF());
     setFont(sFont);
+    for (QLabel *pLabel : {m_pUi->labelSoftVer, m_pUi->labelHardVer, m_pUi->labelLegal, m_pUi->labelWeb})
+        textfit::fitWidget(pLabel, pLabel->text(), sFont);
+    textfit::fitWidget(m_pUi->pushOk, m_pUi->pushOk->text(), sFont);
+    fitTitle();
+}
+
+void AboutDlg::fitTitle()
+{
+    // The style sheet's font wins over the widget's own, so a smaller size goes into it.
+    QLabel *pTitle = m_pUi->labelAppName;
+    pTitle->setStyleSheet(QString::fromLatin1(kTitleStyle));
+    pTitle->ensurePolished();
+    const textfit::Fitted sFitted =
+        textfit::fit(pTitle->font(), pTitle->text(), textfit::room(pTitle).size(), true);
+    if (sFitted.font.pointSizeF() != pTitle->font().pointSizeF())
+        pTitle->setStyleSheet(QString::fromLatin1(kTitleStyle) +
+                              QStringLiteral(" font-size: %1pt;").arg(sFitted.font.pointSizeF()));
 }
 
 void AboutDlg::clickOk()

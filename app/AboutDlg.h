@@ -22,6 +22,9 @@ public:
     static constexpr Qt::WindowFlags kWindowFlags{Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
                                                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint};
 
+    // The product title's face, as the form gives it.
+    static constexpr const char *kTitleStyle = "font: 87 16pt \"Arial Black\";";
+
     explicit AboutDlg(QWidget *parent = nullptr);
     ~AboutDlg() override;
 
@@ -37,6 +40,7 @@ private slots:
 
 private:
     void dropNativeWindowLater();
+    void fitTitle();
 
     std::unique_ptr<Ui::AboutDlg> m_pUi;
     double m_dpiRatio = 1.0;

@@ -1,6 +1,7 @@
 // Construction, frames, gain, module exchange, the mask and the close of the alignment view.
 #include "app/AlignmentDlg.h"
 
+#include "app/DialogFont.h"
 #include "app/maskDlg.h"
 #include "foundation/ConfigFileRW.h"
 #include "foundation/LanguageData.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int kKoreanIndex = 14;
 constexpr int kMaskFirmwareMinor = 14;
 
 } // namespace
@@ -46,8 +46,7 @@ AlignmentDlg::AlignmentDlg(QWidget *parent, const DialogData &sData)
     m_psMaskDlg->installEventFilter(this);
 
     // Windows XP is not a target, so Korean always gets the later Windows' face.
-    const bool bKorean = m_psLangData != nullptr && m_psLangData->getLanguageIndex() == kKoreanIndex;
-    setFont(QFont(bKorean ? QStringLiteral("Malgun Gothic") : QStringLiteral("Tahoma")));
+    setFont(dialogfont::forLanguage(m_psLangData != nullptr ? m_psLangData->getLanguageIndex() : -1));
 }
 
 AlignmentDlg::~AlignmentDlg() = default;
@@ -296,8 +295,20 @@ void AlignmentDlg::storeEditorPicture()
     // What the editor shows becomes the record, so erased pixels of a received mask stay
     // erased when the record is painted into the editor again.
     cameramask::pack(m_psMaskDlg->m_imgMask, m_pMaskBufBit);
-    if (!m_psMaskDlg->strokes().isEmpty())
+    if (!m_psMaskDlg->strokes().isEmpty()) {
         m_bMaskPainted = true;
+        m_nMaskModule = m_nDevice;
+    }
+}
+
+void AlignmentDlg::forgetModuleMask()
+{
+    qDebug() << "AlignmentDlg::forgetModuleMask(): received" << m_bMaskReceived << "painted"
+             << m_bMaskPainted;
+    m_bMaskReceived = false;
+    m_bMaskPainted = false;
+    m_nMaskModule = -1;
+    std::memset(m_pMaskBufBit, 0, sizeof(m_pMaskBufBit));
 }
 
 void AlignmentDlg::clickPushB()
@@ -361,15 +372,19 @@ void AlignmentDlg::clickOK()
     hide();
     bool bMask = false;
     if (m_psDataMgr->getNumOfCamDevice() == 1) {
-        if (m_psMaskDlg->isVisible())
+        // Hidden with the view already, as its child; hidden for itself too, so it does not
+        // come back with the view's next show.
+        if (!m_psMaskDlg->isHidden())
             m_psMaskDlg->hide();
         if (m_bMaskEdit) {
             m_pMaskBufBit[cameramask::kFlagOffset] = 1;
             qDebug() << m_psMaskDlg->m_imgMask.width();
             const int nCount = cameramask::pack(m_psMaskDlg->m_imgMask, m_pMaskBufBit);
             qDebug() << "nCount :" << nCount;
-            if (!m_psMaskDlg->strokes().isEmpty())
+            if (!m_psMaskDlg->strokes().isEmpty()) {
                 m_bMaskPainted = true;
+                m_nMaskModule = m_nDevice;
+            }
             m_bMaskEdit = false;
         } else {
             m_pMaskBufBit[cameramask::kFlagOffset] = 0;
@@ -389,6 +404,7 @@ void AlignmentDlg::SetReceiveMask(const unsigned char *mask, int len)
     std::memcpy(m_pMaskBufBit, mask, static_cast<size_t>(qMin(len, cameramask::kRecordSize)));
     qDebug() << m_pMaskBufBit[cameramask::kFlagOffset];
     m_bMaskReceived = true;
+    m_nMaskModule = 0; // the device link reads the mask of module 0
     // A picture still open in the editor shows the record before this one: it is made anew
     // from the strokes and this record when editing turns on again.
     if (m_bMaskEdit) {

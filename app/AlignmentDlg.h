@@ -46,6 +46,10 @@ public:
     void setCameraImage(const QImage &image, int index);
     // A mask record read from the module.
     void SetReceiveMask(const unsigned char *mask, int len);
+    // The modules were opened again: a record read or painted before belongs to the module
+    // of that opening, which the next OK must not write over another module's, nor over a
+    // mask that could not be read this time.
+    void forgetModuleMask();
 
     // The mask record sent to module 0 after a close that reports it.
     unsigned char m_pMaskBufBit[cameramask::kRecordSize];
@@ -108,6 +112,10 @@ private:
     bool m_bMaskReceived = false;
     // The record holds a painting of the user's, so a close may send it.
     bool m_bMaskPainted = false;
+    // The module the record belongs to (masks are read from module 0); -1: none.
+    int m_nMaskModule = -1;
+    // The module the view was opened for.
+    int m_nDevice = 0;
 
     QLabel *label1 = nullptr;
     QPushButton *pushButton1 = nullptr;

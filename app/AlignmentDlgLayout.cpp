@@ -1,6 +1,7 @@
 // Laying the alignment view out over the displays of the modules, scaled per display.
 #include "app/AlignmentDlg.h"
 
+#include "app/WidgetTextFit.h"
 #include "app/maskDlg.h"
 #include "foundation/ConfigFileRW.h"
 #include "foundation/LanguageData.h"
@@ -8,7 +9,6 @@
 
 #include <QCheckBox>
 #include <QDebug>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLCDNumber>
@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -27,18 +27,6 @@ int trunc(double value)
     return static_cast<int>(value);
 }
 
-// The layout's boxes were made for a narrow dialog face; where the face at hand or a long
-// translation would be cut off, the text gets a smaller size of the same face.
-void fitText(QWidget *pWidget, const QString &sText, int nPadding)
-{
-    QFont sFont = pWidget->parentWidget()->font();
-    constexpr double kSmallest = 6.0;
-    while (sFont.pointSizeF() > kSmallest &&
-           QFontMetrics(sFont).horizontalAdvance(sText) + nPadding > pWidget->width())
-        sFont.setPointSizeF(std::max(kSmallest, sFont.pointSizeF() - 0.5));
-    pWidget->setFont(sFont);
-}
-
 } // namespace
 
 void AlignmentDlg::imageDisplay(bool bDisplay, int device)
@@ -46,7 +34,6 @@ void AlignmentDlg::imageDisplay(bool bDisplay, int device)
     const int nModules = m_psDataMgr->getNumOfCamDevice();
     qDebug() << "AlignmentDlg::imageDisplay(): bDisplay =" << bDisplay << "getNumOfCamDevice =" << nModules
              << "getMonitor =" << m_psDataMgr->getMonitor();
-    Q_UNUSED(device)
     if (!bDisplay) {
         m_bDisplay = false;
         m_nGainIndex = hSlideAlignmentViewGain1->value();
@@ -55,6 +42,10 @@ void AlignmentDlg::imageDisplay(bool bDisplay, int device)
     }
 
     m_bDisplay = true;
+    // A record of another module is not this one's to be written back.
+    m_nDevice = device;
+    if (m_nMaskModule >= 0 && m_nMaskModule != device)
+        forgetModuleMask();
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     m_rcDisplay[0] = QRect(0, 0, 0, 0);
     m_rcDisplay[1] = QRect(0, 0, 0, 0);
@@ -124,13 +115,14 @@ void AlignmentDlg::layoutDisplay(int i, int nModules)
     const int okX = trunc(L + W / 2 - 60 * s - L0);
     const int okY = trunc(T + H - 120 * s - T0);
     pOk->setGeometry(okX, okY, trunc(120 * s), trunc(30 * s));
+    textfit::fitWidget(pOk, QStringLiteral("OK"), font());
     pOk->show();
 
     if (nModules == 2) {
         const int R = okX + trunc(120 * s) - 1;
         pToggle->setGeometry(trunc(R + 20 * s), okY, trunc(180 * s), trunc(30 * s));
-        pToggle->setText(m_psLangData != nullptr ? m_psLangData->getConfigText(27) : QString());
-        fitText(pToggle, pToggle->text(), trunc(24 * s));
+        textfit::fitWidget(pToggle, m_psLangData != nullptr ? m_psLangData->getConfigText(27) : QString(),
+                           font());
         pToggle->show();
     } else {
         pToggle->hide();
@@ -149,6 +141,7 @@ void AlignmentDlg::layoutDisplay(int i, int nModules)
     pCaption->setGeometry(trunc(gx + 14 * s), trunc(gy + 7 * s), trunc(191 * s), trunc(20 * s));
     pSlider->setGeometry(trunc(gx + 15 * s), trunc(gy + 30 * s), trunc(150 * s), trunc(25 * s));
     pNumber->setGeometry(trunc(gx + 180 * s), trunc(gy + 30 * s), trunc(45 * s), trunc(25 * s));
+    textfit::fitWidget(pCaption, QStringLiteral("BRIGHTNESS"), font());
     for (QWidget *pWidget : std::initializer_list<QWidget *>{pGroup, pCaption, pSlider, pNumber})
         pWidget->show();
 }
@@ -186,13 +179,10 @@ void AlignmentDlg::layoutMaskTools()
     pushButtonDraw->setGeometry(bx + trunc(10 * s), by + trunc(127 * s), trunc(64 * s), trunc(40 * s));
     pushButtonEraser->setGeometry(bx + trunc(83 * s), by + trunc(127 * s), trunc(64 * s), trunc(40 * s));
     pushButtonEraserAll->setGeometry(bx + trunc(156 * s), by + trunc(127 * s), trunc(64 * s), trunc(40 * s));
-    if (m_psLangData != nullptr) {
-        labelMask->setText(m_psLangData->getConfigText(34));
-        pushButtonDraw->setText(m_psLangData->getConfigText(35));
-        pushButtonEraser->setText(m_psLangData->getConfigText(36));
-        pushButtonEraserAll->setText(m_psLangData->getConfigText(37));
-    }
-    fitText(labelMask, labelMask->text(), 4);
-    for (QPushButton *pButton : {pushButtonDraw, pushButtonEraser, pushButtonEraserAll})
-        fitText(pButton, pButton->text(), trunc(10 * s));
+    const std::pair<QWidget *, int> sTexts[] = {
+        {labelMask, 34}, {pushButtonDraw, 35}, {pushButtonEraser, 36}, {pushButtonEraserAll, 37}};
+    for (const auto &sText : sTexts)
+        textfit::fitWidget(sText.first,
+                           m_psLangData != nullptr ? m_psLangData->getConfigText(sText.second) : QString(),
+                           font());
 }

@@ -1,5 +1,6 @@
 #include "app/ProgramStart.h"
 
+#include "app/QtTranslation.h"
 #include "app/Skylo.h"
 #include "control/MessagePrompt.h"
 #include "foundation/Edition.h"
@@ -29,6 +30,8 @@ int runProgram(QApplication &sApp, const ProgramStartHooks &sHooks)
     sApp.setQuitOnLastWindowClosed(false);
 
     Skylo sWindow;
+    // The language is known from here on, and every box to come shows Qt's texts in it.
+    qttranslation::install(sWindow.getLanguageData()->getLanguageIndex());
     if (sHooks.fnWindowBuilt)
         sHooks.fnWindowBuilt(sWindow);
 

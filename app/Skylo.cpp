@@ -76,6 +76,7 @@ void Skylo::setupMainControl(bool create)
         connect(c, &skylomaincontrol::HideDialogs, this, &Skylo::HideDialogs);
         connect(c, &skylomaincontrol::callClose, this, &Skylo::callClose);
         connect(c, &skylomaincontrol::sigReceiveMask, this, &Skylo::slotReceiveMask);
+        connect(c, &skylomaincontrol::sigDevicesOpening, this, &Skylo::slotDevicesOpening);
         return;
     }
     if (m_psMainControl == nullptr)

@@ -84,6 +84,7 @@ public slots:
     void TrayUpdateConnect(bool bConnect, bool bMessage, QString sDeviceName);
     void HideDialogs();
     void slotReceiveMask(QByteArray mask);
+    void slotDevicesOpening();
     void handleEventData(platform::WindowHandle target, bool bIntel);
     void keyActionReception(unsigned int nKeyActionNo);
 

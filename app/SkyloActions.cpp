@@ -118,10 +118,18 @@ void Skylo::engModeCamParamSend(int, QString, QString)
 bool Skylo::updateProgramAutoRun()
 {
     const QString sId = QString::fromLatin1(kAutostartId);
-    if (!m_psDataMgr->getStartProgram())
-        return platform::removeAutostartEntry(sId);
-    return platform::writeAutostartEntry(sId, QString::fromUtf8(edition::kProductTitle),
-                                         QCoreApplication::applicationFilePath());
+    QString sReason;
+    if (!m_psDataMgr->getStartProgram()) {
+        if (platform::removeAutostartEntry(sId, &sReason))
+            return true;
+        qDebug() << "Skylo::updateProgramAutoRun(): the autostart entry stays:" << sReason;
+        return false;
+    }
+    if (platform::writeAutostartEntry(sId, QString::fromUtf8(edition::kProductTitle),
+                                      QCoreApplication::applicationFilePath(), &sReason))
+        return true;
+    qDebug() << "Skylo::updateProgramAutoRun(): no autostart entry:" << sReason;
+    return false;
 }
 
 void Skylo::resultKeySendToPJStart(bool)

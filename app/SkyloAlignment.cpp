@@ -73,6 +73,14 @@ void Skylo::slotReceiveMask(QByteArray mask)
         pDlg->SetReceiveMask(reinterpret_cast<const unsigned char *>(mask.constData()), mask.size());
 }
 
+void Skylo::slotDevicesOpening()
+{
+    // The mask the view holds is the previous opening's; a read that follows brings the
+    // module's own.
+    if (AlignmentDlg *pDlg = alignmentDlg())
+        pDlg->forgetModuleMask();
+}
+
 void Skylo::StopAlignmentDisplay(int changeDevice, bool bMask)
 {
     AlignmentDlg *pDlg = alignmentDlg();

@@ -69,13 +69,9 @@ void Skylo::updateConfigFile()
 {
     WizardDlg *pWizard = wizardDlg();
     if (m_psMainControl != nullptr && pWizard != nullptr) {
-        // Finishing the wizard is not a calibration: a module that still reports none keeps
-        // the next opening in first-run mode.
-        const bool bUncalibrated = m_psMainControl->isConnected() &&
-                                   !m_psMainControl->isDeviceCalibrated(m_psDataMgr->getDisplayMode());
-        qDebug() << "Skylo::updateConfigFile(): forced" << pWizard->m_bForcedMode << "uncalibrated"
-                 << bUncalibrated;
-        m_psMainControl->setCalibrationNeeded(pWizard->m_bForcedMode || bUncalibrated);
+        // Cleared by Finish: the next opening is a normal one.
+        qDebug() << "Skylo::updateConfigFile(): forced" << pWizard->m_bForcedMode;
+        m_psMainControl->setCalibrationNeeded(pWizard->m_bForcedMode);
     }
     m_psDataMgr->saveConfig();
     // The session starts the program as the stored flag says.

@@ -3,6 +3,7 @@
 
 #include "app/DialogFont.h"
 #include "app/MonitorSelWidget.h"
+#include "app/WidgetTextFit.h"
 #include "control/MessagePrompt.h"
 #include "foundation/ConfigFileRW.h"
 #include "foundation/LanguageData.h"
@@ -253,6 +254,13 @@ void WizardDlg::setupUi()
     labelInfo4 = make<QLabel>(groupCalib, "labelInfo4", QRect(10, 60, 16, 16));
     labelInfo5 = make<QLabel>(groupCalib, "labelInfo5", QRect(10, 130, 16, 16));
 
+    // Only a click presses a button: a dialog's push buttons would otherwise take Return
+    // whenever one of them has the focus.
+    for (QPushButton *pButton : findChildren<QPushButton *>()) {
+        pButton->setAutoDefault(false);
+        pButton->setDefault(false);
+    }
+
     retranslateUi();
     stackedWidget->setCurrentIndex(ePageSettings);
 }
@@ -292,6 +300,11 @@ void WizardDlg::scaleGeometry(QWidget *pWidget)
                          int(g.height() * m_dpiRatio));
 }
 
+void WizardDlg::putText(QWidget *pWidget, const QString &sText)
+{
+    textfit::fitWidget(pWidget, sText, font());
+}
+
 void WizardDlg::appendInfoText(QTextEdit *pBox, const QString &sText)
 {
     QTextCursor sCursor = pBox->textCursor();
@@ -320,14 +333,17 @@ void WizardDlg::initialize(bool forced, const QString &firmwareVersion)
     const LanguageData &L = *m_psLangData;
     const ConfigFileRW &S = *m_psDataMgr;
     setWindowTitle(L.getConfigText(C(1)));
-    pushPre->setText(L.getConfigText(C(11)));
+    // The configuration texts of all three pages by their keys.
+    const std::pair<QWidget *, int> sTexts[] = {
+        {pushPre, C(11)},         {pushNext, C(12)},    {pushCancel, C(13)},    {groupLens, C(25)},
+        {radioTBLens, C(17)},     {radioTULens, C(18)}, {radioTALens, C(21)},   {groupPen, C(32)},
+        {radioNormal, C(33)},     {radioPlus, C(34)},   {groupBasic, C(4)},     {checkAutoStart, C(5)},
+        {checkCelling, C(19)},    {checkRear, C(20)},   {groupLanguage, C(22)}, {labelUse, C(23)},
+        {labelSel, C(24)},        {groupAdjust, C(26)}, {groupCalib, C(27)},    {pushAutoCalib, C(16)},
+        {pushManualCalib, C(15)}, {groupMonitor, C(31)}};
+    for (const auto &sText : sTexts)
+        putText(sText.first, L.getConfigText(sText.second));
     pushPre->setEnabled(false);
-    pushNext->setText(L.getConfigText(C(12)));
-    pushCancel->setText(L.getConfigText(C(13)));
-    groupLens->setTitle(L.getConfigText(C(25)));
-    radioTBLens->setText(L.getConfigText(C(17)));
-    radioTULens->setText(L.getConfigText(C(18)));
-    radioTALens->setText(L.getConfigText(C(21)));
 
     // A value outside the buttons checks none, so the previous check stays.
     switch (S.getLensSelect()) {
@@ -350,25 +366,14 @@ void WizardDlg::initialize(bool forced, const QString &firmwareVersion)
         radioNormal->setChecked(true);
     else if (S.getPenSelect() == 1)
         radioPlus->setChecked(true);
-    groupPen->setTitle(L.getConfigText(C(32)));
-    radioNormal->setText(L.getConfigText(C(33)));
-    radioPlus->setText(L.getConfigText(C(34)));
-
-    groupBasic->setTitle(L.getConfigText(C(4)));
-    checkAutoStart->setText(L.getConfigText(C(5)));
     checkAutoStart->setChecked(S.getStartProgram());
-    checkCelling->setText(L.getConfigText(C(19)));
     checkCelling->setChecked(S.getCheckCeiling());
-    checkRear->setText(L.getConfigText(C(20)));
     checkRear->setChecked(S.getCheckRear());
 
-    groupLanguage->setTitle(L.getConfigText(C(22)));
-    labelUse->setText(L.getConfigText(C(23)));
-    labelSel->setText(L.getConfigText(C(24)));
     for (int i = 0; i < 23; ++i)
         comboLanguage->addItem(L.getLanguageName(i));
     comboLanguage->setCurrentIndex(L.getLanguageIndex());
-    labelUseL->setText(L.getLanguageName(L.getLanguageIndex()));
+    putText(labelUseL, L.getLanguageName(L.getLanguageIndex()));
 
     groupUpdate->setTitle(L.getConfigText(C(8)));
     radioDefaultServer->setText(L.getConfigText(C(9)));
@@ -379,17 +384,13 @@ void WizardDlg::initialize(bool forced, const QString &firmwareVersion)
     labelSWVersion->setText(QStringLiteral("Driver Version : ") + QCoreApplication::applicationVersion());
     labelHWVersion->setText(QStringLiteral("Firmware Version : ") + m_sFirmwareVersion);
 
-    groupAdjust->setTitle(L.getConfigText(C(26)));
     appendInfoText(textEditInfo1, L.getMessageText(M(9)));
     appendInfoText(textEditInfo2, L.getMessageText(M(10)));
-    pushView->setText(L.getTrayText(T(2)));
+    putText(pushView, L.getTrayText(T(2)));
 
-    groupCalib->setTitle(L.getConfigText(C(27)));
-    labelInfo3->setText(L.getMessageText(M(11)));
+    putText(labelInfo3, L.getMessageText(M(11)));
     appendInfoText(textEditInfo3, L.getMessageText(M(13)));
     appendInfoText(textEditInfo4, L.getMessageText(M(12)));
-    pushAutoCalib->setText(L.getConfigText(C(16)));
-    pushManualCalib->setText(L.getConfigText(C(15)));
 
     stackedWidget->setCurrentIndex(ePageSettings);
     m_nPage = ePageSettings;
@@ -406,7 +407,6 @@ void WizardDlg::initialize(bool forced, const QString &firmwareVersion)
     for (QGroupBox *pGroup : {groupLens, groupBasic, groupLanguage, groupUpdate, groupAdjust, groupCalib})
         setGroupDirection(pGroup, eDirection);
 
-    groupMonitor->setTitle(L.getConfigText(C(31)));
     groupMonitor->hide();
     // The display matters only to a single module; two modules span two displays.
     if (platform::displaySource().monitorCount() > 1 && S.getNumOfCamDevice() == 1) {
@@ -476,7 +476,7 @@ void WizardDlg::clickNext()
         setWindowTitle(m_psLangData->getConfigText(C(2)));
     } else if (m_nPage == ePageCalibration) {
         setWindowTitle(m_psLangData->getConfigText(C(3)));
-        pushNext->setText(m_psLangData->getConfigText(C(14)));
+        putText(pushNext, m_psLangData->getConfigText(C(14)));
     }
 }
 
@@ -485,7 +485,7 @@ void WizardDlg::clickPre()
     if (m_nPage != ePageAlignment && m_nPage != ePageCalibration)
         return;
     if (m_nPage == ePageCalibration)
-        pushNext->setText(m_psLangData->getConfigText(C(12)));
+        putText(pushNext, m_psLangData->getConfigText(C(12)));
     --m_nPage;
     stackedWidget->setCurrentIndex(m_nPage);
     if (m_nPage == ePageSettings) {
@@ -532,12 +532,8 @@ void WizardDlg::keyPressEvent(QKeyEvent *event)
 
 void WizardDlg::closeEvent(QCloseEvent *event)
 {
+    // Only hidden, in the first-run mode too: the mode stays until the next opening.
     event->accept();
-    // A first start closed from the title bar ends like its Cancel: never half a first start.
-    if (m_bForcedMode) {
-        cancelWizard();
-        return;
-    }
     hide();
     releaseNativeWindow();
 }

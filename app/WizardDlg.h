@@ -100,6 +100,8 @@ private:
     void setupUi();
     void retranslateUi();
     void scaleGeometry(QWidget *pWidget);
+    // The text in the dialog's font, fitted where it does not fit the widget.
+    void putText(QWidget *pWidget, const QString &sText);
     void appendInfoText(QTextEdit *pBox, const QString &sText);
     bool askToStore();
     void storePending();

@@ -372,12 +372,24 @@ void CalibDlg::paintManualScreen(QPainter &painter)
         painter.drawImage(QRect(0, 0, W, H), m_imgBackground);
     if (m_nIndex == 0 && m_psAnimation->state() == QAbstractAnimation::Stopped)
         placePenMark(0);
-    const QString text = m_psLangData->getCalibText(0) + "\r\n\r\n" + m_psLangData->getCalibText(1) +
-                         "\r\n\r\n" + m_psLangData->getCalibText(3);
+    const textfit::Fitted sText = instructions();
     painter.setPen(Qt::white);
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.setLayoutDirection(m_psLangData->isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    painter.drawText(QRect(W / 2 - 450, H / 2, 900, 100), Qt::AlignCenter, text);
+    painter.setFont(sText.font);
+    painter.drawText(instructionRect(), Qt::AlignCenter, sText.text);
+}
+
+QRect CalibDlg::instructionRect() const
+{
+    return QRect(m_nWidth / 2 - 450, m_nHeight / 2, 900, 100);
+}
+
+textfit::Fitted CalibDlg::instructions() const
+{
+    const QString text = m_psLangData->getCalibText(0) + "\r\n\r\n" + m_psLangData->getCalibText(1) +
+                         "\r\n\r\n" + m_psLangData->getCalibText(3);
+    return textfit::fit(font(), text, instructionRect().size(), true);
 }
 
 void CalibDlg::paintEvent(QPaintEvent *event)

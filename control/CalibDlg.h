@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/PaintWait.h"
+#include "foundation/TextFit.h"
 
 #include <QDialog>
 #include <QImage>
@@ -78,6 +79,10 @@ public:
     int progress() const { return m_nProgress; }
     bool isTicking() const;
     QLabel *penMark() const { return m_pLabel; }
+    // The manual screen's instructions as they are drawn: the box they are centred in, and
+    // their text and font, fitted to that box.
+    QRect instructionRect() const;
+    textfit::Fitted instructions() const;
     QPropertyAnimation *animation() const { return m_psAnimation; }
     const QPixmap &penMarkPicture() const { return m_pixMark; }
     // The pen mark's rectangle on the given mark, 113 by 113 around it.

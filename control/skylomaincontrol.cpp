@@ -87,6 +87,7 @@ void skylomaincontrol::connectDeviceSignals(bool bConnect)
     connect(d, &CamDevCtrl::sigSetFWVersion, this, &skylomaincontrol::slotSetFWVersion);
     connect(d, &CamDevCtrl::sigNewFrame, this, &skylomaincontrol::slotNewFrameReceived);
     connect(d, &CamDevCtrl::sigReceiveMask, this, &skylomaincontrol::slotReceiveMask);
+    connect(d, &CamDevCtrl::sigDevicesOpening, this, &skylomaincontrol::sigDevicesOpening);
     connect(d, &CamDevCtrl::sigRequestMask, this, &skylomaincontrol::slotRequestMask);
     connect(d, &CamDevCtrl::sigACNewFrame, this, &skylomaincontrol::slotNewACImageReceived);
     // The capture reports come with their code, so each is matched to the step it ends.

@@ -135,6 +135,8 @@ signals:
     void callAutoCalibrationStop(int nDevNum);
     void callChangeNextThreadState(int nDevNum, int eNextState);
     void sigReceiveMask(QByteArray mask);
+    // The device link opens the modules (again); see CamDevCtrl.
+    void sigDevicesOpening();
 
 private:
     void connectDeviceSignals(bool bConnect);

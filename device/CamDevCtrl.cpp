@@ -191,6 +191,7 @@ int CamDevCtrl::UpdateCameraInfo()
 bool CamDevCtrl::openDevices()
 {
     qDebug() << "CamDevCtrl::openDevices() - 1";
+    emit sigDevicesOpening();
     bool result = true;
     for (int i = 0; i < m_nNumDevice; ++i) {
         if (m_sSlot[i].handle) {

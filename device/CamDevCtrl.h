@@ -148,6 +148,9 @@ signals:
     void sigMCNextStep(QByteArray payload, int len, int nDevNum);
     void sigCalibReadyEnd(int nDevNum);
     void sigReceiveMask(QByteArray mask); // the maskLen bytes read
+    // The modules are being opened (again): what was read from them before, the mask above
+    // all, belongs to the previous opening.
+    void sigDevicesOpening();
     void sigRequestMask(int idx);
 
 private:

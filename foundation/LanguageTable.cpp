@@ -50,4 +50,11 @@ int indexForLocale(const QLocale &locale)
     return kEnglish;
 }
 
+QLocale locale(int index)
+{
+    if (index == kTraditionalChinese)
+        return QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
+    return QLocale(row(index).language);
+}
+
 } // namespace LanguageTable

@@ -65,11 +65,18 @@ QString desktopExecArgument(const QString &sArgument)
     return bQuote ? QLatin1Char('"') + sBody + QLatin1Char('"') : sBody;
 }
 
-bool writeAutostartEntry(const QString &sId, const QString &sName, const QString &sProgram)
+bool writeAutostartEntry(const QString &sId, const QString &sName, const QString &sProgram, QString *pReason)
 {
     const QString sPath = autostartEntryPath(sId);
-    if (sPath.isEmpty() || !QDir().mkpath(QFileInfo(sPath).absolutePath())) {
-        qDebug() << "platform::writeAutostartEntry(): no autostart folder for" << sId;
+    QString sReason;
+    if (sPath.isEmpty())
+        sReason = QStringLiteral("no autostart folder is known");
+    else if (!QDir().mkpath(QFileInfo(sPath).absolutePath()))
+        sReason = QStringLiteral("cannot make the folder ") + QFileInfo(sPath).absolutePath();
+    if (!sReason.isEmpty()) {
+        qDebug() << "platform::writeAutostartEntry():" << sId << sReason;
+        if (pReason != nullptr)
+            *pReason = sReason;
         return false;
     }
     const QString sEntry = QStringLiteral("[Desktop Entry]\n"
@@ -83,19 +90,24 @@ bool writeAutostartEntry(const QString &sId, const QString &sName, const QString
     QSaveFile sFile(sPath);
     if (!sFile.open(QIODevice::WriteOnly) || sFile.write(sEntry.toUtf8()) < 0 || !sFile.commit()) {
         qDebug() << "platform::writeAutostartEntry(): cannot write" << sPath << sFile.errorString();
+        if (pReason != nullptr)
+            *pReason = QStringLiteral("cannot write %1: %2").arg(sPath, sFile.errorString());
         return false;
     }
     qDebug() << "platform::writeAutostartEntry():" << sPath;
     return true;
 }
 
-bool removeAutostartEntry(const QString &sId)
+bool removeAutostartEntry(const QString &sId, QString *pReason)
 {
     const QString sPath = autostartEntryPath(sId);
     if (sPath.isEmpty() || !QFileInfo::exists(sPath))
         return true;
-    if (!QFile::remove(sPath)) {
-        qDebug() << "platform::removeAutostartEntry(): cannot remove" << sPath;
+    QFile sFile(sPath);
+    if (!sFile.remove()) {
+        qDebug() << "platform::removeAutostartEntry(): cannot remove" << sPath << sFile.errorString();
+        if (pReason != nullptr)
+            *pReason = QStringLiteral("cannot remove %1: %2").arg(sPath, sFile.errorString());
         return false;
     }
     qDebug() << "platform::removeAutostartEntry():" << sPath;

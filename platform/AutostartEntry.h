@@ -29,10 +29,11 @@ extern Service<AutostartFolder> autostartFolder;
 // The entry file of sId ("<sId>.desktop") in the autostart folder; empty without a folder.
 QString autostartEntryPath(const QString &sId);
 // Writes the entry, creating the folder, so the session starts sProgram (an absolute path)
-// under the name sName. False when it cannot be written.
-bool writeAutostartEntry(const QString &sId, const QString &sName, const QString &sProgram);
-// Removes the entry; true when none is left.
-bool removeAutostartEntry(const QString &sId);
+// under the name sName. False when it cannot be written, with the reason in pReason.
+bool writeAutostartEntry(const QString &sId, const QString &sName, const QString &sProgram,
+                         QString *pReason = nullptr);
+// Removes the entry; true when none is left, else false with the reason in pReason.
+bool removeAutostartEntry(const QString &sId, QString *pReason = nullptr);
 // sArgument as one argument of an Exec key, quoted and escaped where it needs it.
 QString desktopExecArgument(const QString &sArgument);
 

@@ -9,6 +9,7 @@ PACKAGES=(
   libopencv-dev libopencv-contrib-dev
   libusb-1.0-0-dev
   umockdev libumockdev-dev
+  qttranslations5-l10n
   libx11-dev libxtst-dev xvfb xdotool xauth
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )

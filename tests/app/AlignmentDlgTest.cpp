@@ -369,7 +369,8 @@ TEST_F(AlignmentDlgTest, MaskEditingNeedsOneModuleWithFirmwareMinorFourteen)
             EXPECT_EQ(dlg->maskEditor()->geometry(), QRect(640, 360, 640, 360));
             EXPECT_TRUE(w<QPushButton>("pushButtonDraw")->isChecked());
             EXPECT_EQ(w<QLabel>("labelMask")->text(), "Masking - Paint the area to be excluded");
-            EXPECT_EQ(w<QPushButton>("pushButtonEraserAll")->text(), "Eraser All");
+            // On two lines where one is too narrow for it.
+            EXPECT_EQ(w<QPushButton>("pushButtonEraserAll")->text().replace('\n', ' '), "Eraser All");
         }
     }
     EXPECT_EQ(AlignmentDlg::firmwareMinor("51.07"), 7);
@@ -525,6 +526,49 @@ TEST_F(AlignmentDlgTest, NothingReceivedAndNothingPaintedIsNotSent)
     EXPECT_TRUE(done[3][1].toBool());
     EXPECT_EQ(dlg->m_pMaskBufBit[cameramask::kFlagOffset], 0);
     EXPECT_TRUE(bit(dlg->m_pMaskBufBit, 150, 300));
+}
+
+// The record belongs to the module it was read from or painted for, in one opening of the
+// modules: a reopening whose read fails, or the view opened for another module, sends none.
+TEST_F(AlignmentDlgTest, MaskOfAnEarlierOpeningOrOfAnotherModuleIsNotSent)
+{
+    make(1);
+    QSignalSpy done(dlg.get(), &AlignmentDlg::alignmentDisplayDone);
+    const auto closeSends = [&] {
+        w<QPushButton>("pushButton1")->click();
+        return !done.isEmpty() && done.takeLast()[1].toBool();
+    };
+
+    // Read, then the modules opened again with no mask read.
+    receive(leftHalfMask(1));
+    dlg->forgetModuleMask();
+    EXPECT_FALSE(dlg->isMaskReceived());
+    open();
+    EXPECT_FALSE(closeSends());
+
+    // Painted and sent, then the modules opened again.
+    open();
+    w<QPushButton>("pushB")->click();
+    dragStroke(dlg->maskEditor(), QPoint(100, 300), QPoint(200, 300));
+    EXPECT_TRUE(closeSends());
+    // The editor is hidden for itself, not only with the view.
+    EXPECT_TRUE(dlg->maskEditor()->isHidden());
+    dlg->forgetModuleMask();
+    open();
+    EXPECT_FALSE(closeSends());
+
+    // Module 0's mask, then the view opened for module 1.
+    receive(leftHalfMask(1));
+    dlg->imageDisplay(true, 1);
+    dlg->show();
+    EXPECT_FALSE(dlg->isMaskReceived());
+    EXPECT_FALSE(closeSends());
+    open();
+    EXPECT_FALSE(closeSends());
+    // Read again: its own module's view sends it back.
+    receive(leftHalfMask(1));
+    open();
+    EXPECT_TRUE(closeSends());
 }
 
 TEST_F(AlignmentDlgTest, ErasedReceivedPixelsStayErased)

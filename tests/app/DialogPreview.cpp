@@ -1,9 +1,12 @@
 // Shows one dialog on the display for a screenshot, as the program would show it:
 //   dialog_preview about <language id> <firmware text>
 //   dialog_preview engineer <module number>
+//   dialog_preview wizard <language id>   (the settings page; settings from PLENVAR_DATA_DIR)
 // Prints "shown" once the dialog is up; ends when the dialog is closed or on "quit" on stdin.
 #include "app/AboutDlg.h"
 #include "app/EngineerMode.h"
+#include "app/WizardDlg.h"
+#include "foundation/ConfigFileRW.h"
 #include "foundation/LanguageData.h"
 
 #include <QApplication>
@@ -41,12 +44,10 @@ int main(int argc, char *argv[])
         sAbout.exec();
         return 0;
     }
-    if (sArgs[1] == QLatin1String("engineer")) {
-        EngineerMode sDlg(nullptr, {nullptr, sArgs[2].toInt()});
-        sDlg.resetDisplayMode();
+    // OK, Cancel or Escape only hide these; the preview ends with them.
+    QTimer sHidden;
+    auto runUntilHidden = [&](QWidget &sDlg) {
         sDlg.show();
-        // OK only hides it.
-        QTimer sHidden;
         QObject::connect(&sHidden, &QTimer::timeout, &app, [&sDlg] {
             if (sDlg.isHidden())
                 QApplication::exit(0);
@@ -54,6 +55,19 @@ int main(int argc, char *argv[])
         sHidden.start(50);
         QTimer::singleShot(300, announce);
         return app.exec();
+    };
+    if (sArgs[1] == QLatin1String("engineer")) {
+        EngineerMode sDlg(nullptr, {nullptr, sArgs[2].toInt()});
+        sDlg.resetDisplayMode();
+        return runUntilHidden(sDlg);
+    }
+    if (sArgs[1] == QLatin1String("wizard")) {
+        LanguageData sLang;
+        sLang.loadLanguageData(sArgs[2].toInt());
+        ConfigFileRW sStore;
+        WizardDlg sWizard(nullptr, WizardDlg::Record{&sStore, &sLang});
+        sWizard.initialize(false, QStringLiteral("51.14"));
+        return runUntilHidden(sWizard);
     }
     return 2;
 }

@@ -1,5 +1,5 @@
-// The About box and the engineer dialog on a real X display, at the resolutions the program
-// meets, with screenshots for a person to look at in <build>/screens.
+// The About box, the engineer dialog and the wizard's settings page on a real X display, at
+// the resolutions the program meets, with screenshots for a person to look at in <build>/screens.
 #include "PollWait.h"
 #include "VirtualDisplay.h"
 #include "XScreen.h"
@@ -24,6 +24,7 @@ protected:
         sEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         sEnv.remove(QStringLiteral("QT_FONT_DPI")); // the X server's resolution decides
         sEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_sRuntime.path());
+        sEnv.insert(QStringLiteral("PLENVAR_DATA_DIR"), m_sRuntime.path()); // the settings' defaults
         m_sPreview.setProcessEnvironment(sEnv);
         m_sPreview.setProcessChannelMode(QProcess::SeparateChannels);
         m_sPreview.start(QStringLiteral(DIALOG_PREVIEW), sArgs);
@@ -135,6 +136,35 @@ TEST_F(DialogScreensTest, EngineerDialogSitsAtTheBottomRight)
     ASSERT_TRUE(xscreen::xdotool(sDisplay.name(), {"mousemove", QString::number(sWindow.x() + 280),
                                                    QString::number(sWindow.y() + 385), "click", "1"}));
     EXPECT_TRUE(ended());
+}
+
+// The settings page in the languages whose texts are longest and in a right-to-left one, on
+// the smallest display the program meets: every text whole, at the size the program picks.
+TEST_F(DialogScreensTest, WizardSettingsPageInLongAndRightToLeftLanguages)
+{
+    const struct
+    {
+        int nLanguageId;
+        const char *pShot;
+    } sCases[] = {{11, "wizard-settings-de"}, {21, "wizard-settings-ru"}, {1, "wizard-settings-ar"}};
+    for (const auto &c : sCases) {
+        SCOPED_TRACE(c.pShot);
+        testsupport::VirtualDisplay sDisplay;
+        if (!sDisplay.start("1280x800x24", 96))
+            GTEST_SKIP() << "no Xvfb";
+        m_sOutput.clear();
+        ASSERT_TRUE(show(sDisplay.name(), {"wizard", QString::number(c.nLanguageId)}))
+            << m_sPreview.readAllStandardError().constData();
+        const QRect sWindow = reported();
+        EXPECT_EQ(sWindow.size(), QSize(560, 450));
+        const QImage sScreen = xscreen::grab(sDisplay.name());
+        ASSERT_FALSE(sScreen.isNull());
+        save(sScreen, sWindow, c.pShot);
+        EXPECT_GT(colours(sScreen, sWindow), 20);
+        // Escape hides the wizard, and with it the preview ends.
+        ASSERT_TRUE(xscreen::xdotool(sDisplay.name(), {"key", "Escape"}));
+        EXPECT_TRUE(ended());
+    }
 }
 
 } // namespace

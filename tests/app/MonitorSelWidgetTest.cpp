@@ -2,6 +2,7 @@
 // clicks, the ring on the real display, and painting.
 #include "app/MonitorSelWidget.h"
 #include "FakeDisplaySource.h"
+#include "LogCapture.h"
 #include "foundation/LanguageData.h"
 
 #include <QCoreApplication>
@@ -215,43 +216,13 @@ TEST_F(MonitorSelWidgetTest, PaintsTheChosenDisplayBlue)
     EXPECT_TRUE(bWhite);
 }
 
-// Collects the chooser's log while it lives.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_pLines = &m_sLines;
-        m_pPrevious = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext &, const QString &s) { s_pLines->append(s); });
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_pPrevious);
-        s_pLines = nullptr;
-    }
-    bool contains(const QString &s) const
-    {
-        for (const QString &line : m_sLines)
-            if (line.startsWith(s))
-                return true;
-        return false;
-    }
-
-private:
-    static QStringList *s_pLines;
-    QStringList m_sLines;
-    QtMessageHandler m_pPrevious;
-};
-QStringList *LogCapture::s_pLines = nullptr;
-
 TEST_F(MonitorSelWidgetTest, LabelsTooWideForTheirRectanglesShrinkTheFont)
 {
     for (bool bSmall : {false, true}) {
         SCOPED_TRACE(bSmall);
         MonitorSelWidget &w = make({QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)}, 0,
                                    bSmall ? QSize(84, 44) : QSize(404, 204));
-        LogCapture sLog;
+        testsupport::LogCapture sLog;
         QImage sImage(w.size(), QImage::Format_ARGB32);
         w.render(&sImage);
         EXPECT_TRUE(sLog.contains("minRatio ="));

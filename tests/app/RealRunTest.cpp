@@ -379,10 +379,23 @@ QRect waitForWindow(ProgramWalk &sWalk, XTrayHost &sTray, const QByteArray &sDis
     return sFound;
 }
 
+// Waits until no window of that title is mapped.
+bool waitForWindowGone(ProgramWalk &sWalk, XTrayHost &sTray, const QByteArray &sDisplay,
+                       const QByteArray &sTitle, int nMs)
+{
+    return testsupport::waitUntil(
+        [&] {
+            sWalk.pump(sTray);
+            return xscreen::findWindow(sDisplay, sTitle).isEmpty();
+        },
+        nMs);
+}
+
 // A first start on an uncalibrated module, as a user goes through it: the wizard opens by
-// itself, its alignment page opens the live view, its calibration page runs the automatic
-// calibration, which stores the record in the module and resumes tracking; then the About
-// box and Exit from the tray menu.
+// itself (a close from the window manager only hides it, the tray opens it again), its
+// alignment page opens the live view, its calibration page runs the automatic calibration,
+// which stores the record in the module and resumes tracking; Return on a focused button
+// presses nothing; Finish ends the first run. Then the About box and Exit from the tray menu.
 TEST(RealRunTest, FirstStartWalkFromTheWizardToTracking)
 {
     camsim::CamSimModule sModule("SIM-WALK-2"); // holds no calibration yet
@@ -421,16 +434,31 @@ TEST(RealRunTest, FirstStartWalkFromTheWizardToTracking)
     QThread::msleep(300); // the page paints after its title
     sWalk.shoot("1-wizard-settings");
 
-    // Next: the alignment page; its View button opens the live camera view.
+    // Closed from the window manager, the first run's wizard is only hidden; the program goes
+    // on, and the tray's Configuration opens the first run again.
+    int nFrom = sWalk.log().size();
+    ASSERT_TRUE(xscreen::closeWindow(sDisplay.name(), "Plenvar Configuration"));
+    EXPECT_TRUE(waitForWindowGone(sWalk, sTray, sDisplay.name(), "Plenvar Configuration", 5000));
+    ASSERT_EQ(sWalk.program().state(), QProcess::Running);
+    ASSERT_TRUE(sWalk.pickFromMenu(sTray, 0, 1)); // Configuration, the menu's first entry
+    EXPECT_TRUE(sWalk.waitForLog(sTray, "Skylo::StartWizardMenu(): forced true", 5000, nFrom))
+        << sWalk.log().mid(nFrom).right(3000).constData();
+    sWizard = waitForWindow(sWalk, sTray, sDisplay.name(), "Plenvar Configuration", 5000);
+    ASSERT_FALSE(sWizard.isEmpty());
+
+    // Next: the alignment page. Return on the focused Next presses nothing: the page stays,
+    // and its View button, clicked after it, opens the live camera view.
     ASSERT_TRUE(clickWizard(500, 425));
     sWizard = waitForWindow(sWalk, sTray, sDisplay.name(), "Plenvar Alignment", 5000);
     ASSERT_FALSE(sWizard.isEmpty());
     QThread::msleep(300);
     sWalk.shoot("2-wizard-alignment");
-    int nFrom = sWalk.log().size();
+    ASSERT_TRUE(xscreen::xdotool(sDisplay.name(), {"key", "Return"}));
+    nFrom = sWalk.log().size();
     ASSERT_TRUE(clickWizard(275, 335));
     const QRect sView = waitForWindow(sWalk, sTray, sDisplay.name(), "AlignmentDlg", 5000);
     EXPECT_FALSE(sView.isEmpty()) << sWalk.log().mid(nFrom).right(3000).constData();
+    EXPECT_FALSE(xscreen::findWindow(sDisplay.name(), "Plenvar Alignment").isEmpty());
     EXPECT_TRUE(testsupport::waitUntil(
         [&] {
             sWalk.pump(sTray);
@@ -443,12 +471,7 @@ TEST(RealRunTest, FirstStartWalkFromTheWizardToTracking)
     nFrom = sWalk.log().size();
     ASSERT_TRUE(xscreen::xdotool(sDisplay.name(), {"key", "Escape"}));
     EXPECT_TRUE(sWalk.waitForLog(sTray, "bMask :", 5000, nFrom)) << sWalk.log().mid(nFrom).constData();
-    EXPECT_TRUE(testsupport::waitUntil(
-        [&] {
-            sWalk.pump(sTray);
-            return xscreen::findWindow(sDisplay.name(), "AlignmentDlg").isEmpty();
-        },
-        5000));
+    EXPECT_TRUE(waitForWindowGone(sWalk, sTray, sDisplay.name(), "AlignmentDlg", 5000));
 
     // Next: the calibration page; Auto Calibration runs to the record the module stores.
     ASSERT_TRUE(clickWizard(500, 425));
@@ -456,6 +479,8 @@ TEST(RealRunTest, FirstStartWalkFromTheWizardToTracking)
     ASSERT_FALSE(sWizard.isEmpty());
     QThread::msleep(300);
     sWalk.shoot("4-wizard-calibration");
+    // Return on the focused Finish presses nothing either: the wizard is still up below.
+    ASSERT_TRUE(xscreen::xdotool(sDisplay.name(), {"key", "Return"}));
     sModule.clearReceived();
     nFrom = sWalk.log().size();
     ASSERT_TRUE(clickWizard(200, 345));
@@ -491,12 +516,17 @@ TEST(RealRunTest, FirstStartWalkFromTheWizardToTracking)
     sWizard = xscreen::findWindow(sDisplay.name(), "Plenvar Calibration");
     ASSERT_FALSE(sWizard.isEmpty());
     ASSERT_TRUE(clickWizard(500, 425));
-    EXPECT_TRUE(testsupport::waitUntil(
-        [&] {
-            sWalk.pump(sTray);
-            return xscreen::findWindow(sDisplay.name(), "Plenvar Calibration").isEmpty();
-        },
-        5000));
+    EXPECT_TRUE(waitForWindowGone(sWalk, sTray, sDisplay.name(), "Plenvar Calibration", 5000));
+    // The first run is over: the tray's Configuration opens the normal wizard, and its Escape
+    // only hides it.
+    nFrom = sWalk.log().size();
+    ASSERT_TRUE(sWalk.pickFromMenu(sTray, 0, 1));
+    EXPECT_TRUE(sWalk.waitForLog(sTray, "Skylo::StartWizardMenu(): forced false", 5000, nFrom))
+        << sWalk.log().mid(nFrom).right(3000).constData();
+    ASSERT_FALSE(waitForWindow(sWalk, sTray, sDisplay.name(), "Plenvar Configuration", 5000).isEmpty());
+    ASSERT_TRUE(xscreen::xdotool(sDisplay.name(), {"key", "Escape"}));
+    EXPECT_TRUE(waitForWindowGone(sWalk, sTray, sDisplay.name(), "Plenvar Configuration", 5000));
+    EXPECT_EQ(sWalk.program().state(), QProcess::Running);
 
     // About, then Exit, from the tray menu.
     nFrom = sWalk.log().size();

@@ -1,4 +1,5 @@
 #include "EventLoopWait.h"
+#include "LogCapture.h"
 #include "SkyloFixture.h"
 #include "app/AlignmentDlg.h"
 #include "app/EngineerMode.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
@@ -238,6 +240,38 @@ TEST_F(SkyloActionsTest, FinishingTheWizardWritesOrRemovesTheAutostartEntry)
         ConfigFileRW sStored;
         EXPECT_EQ(sStored.getStartProgram(), bStart);
     }
+}
+
+TEST_F(SkyloActionsTest, FinishLogsWhyTheAutostartEntryCouldNotBeWrittenOrRemoved)
+{
+    addModule("SIM-0001");
+    Skylo &sWindow = start();
+    // A file stands where the autostart folder belongs.
+    QFile sBlocker(autostart.path());
+    ASSERT_TRUE(sBlocker.open(QIODevice::WriteOnly));
+    sBlocker.close();
+    sWindow.getConfigData()->setStartProgram(true);
+    {
+        testsupport::LogCapture sLog;
+        emit sWindow.wizardDlg()->workingDoneFile();
+        const QString sLine = sLog.lineStartingWith("Skylo::updateProgramAutoRun(): no autostart entry:");
+        EXPECT_TRUE(sLine.contains("cannot make the folder " + autostart.path())) << sLine.toStdString();
+    }
+    // A folder with contents stands where the entry is, and cannot be removed.
+    ASSERT_TRUE(QFile::remove(autostart.path()));
+    const QString sEntry = autostart.path() + "/Plenvar_Driver.desktop";
+    ASSERT_TRUE(QDir().mkpath(sEntry + "/inside"));
+    sWindow.getConfigData()->setStartProgram(false);
+    {
+        testsupport::LogCapture sLog;
+        emit sWindow.wizardDlg()->workingDoneFile();
+        const QString sLine =
+            sLog.lineStartingWith("Skylo::updateProgramAutoRun(): the autostart entry stays:");
+        EXPECT_TRUE(sLine.contains("cannot remove " + sEntry)) << sLine.toStdString();
+    }
+    // Saved all the same.
+    ConfigFileRW sStored;
+    EXPECT_FALSE(sStored.getStartProgram());
 }
 
 // Each entry of the tray menu, chosen in turn on one connected module, reaches its dialog or

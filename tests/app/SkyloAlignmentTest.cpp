@@ -9,6 +9,7 @@
 #include "control/skylomaincontrol.h"
 #include "device/CamDevCtrl.h"
 #include "foundation/ConfigFileRW.h"
+#include "platform/shell/WindowMessageEntry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -170,6 +171,39 @@ TEST_P(SkyloUnreadMaskTest, MaskThatWasNeverReadIsNotOverwritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(BrokenRead, SkyloUnreadMaskTest, ::testing::Bool());
+
+// After a resume the modules are opened again; a mask that cannot be read then is not
+// replaced by the one read before.
+TEST_F(SkyloAlignmentTest, MaskReadBeforeAResumeIsNotWrittenBackWhenItsReadFails)
+{
+    camsim::CamSimModule &sModule = addModule("SIM-0001");
+    sModule.setVersion(51, 14);
+    QByteArray sStored(cameramask::kRecordSize, 0);
+    sStored[0] = static_cast<char>(0xF0);
+    sStored[cameramask::kFlagOffset] = 1;
+    sModule.setMask(sStored);
+    Skylo &sWindow = start();
+    ASSERT_TRUE(sWindow.alignmentDlg()->isMaskReceived());
+
+    for (bool bReadFails : {true, false}) {
+        SCOPED_TRACE(bReadFails);
+        sModule.setMaskFault(
+            bReadFails ? camsim::CamSimModule::MaskFault::Silent : camsim::CamSimModule::MaskFault::None, 20);
+        platform::windowMessageEntry().sendPowerBroadcast(platform::PBT_APMSUSPEND);
+        platform::windowMessageEntry().sendPowerBroadcast(platform::PBT_APMRESUMEAUTOMATIC);
+        ASSERT_TRUE(sWindow.mainControl()->isConnected());
+        AlignmentDlg &sDlg = openView(sWindow);
+        EXPECT_EQ(sDlg.isMaskReceived(), !bReadFails);
+        sModule.clearReceived();
+        w<QPushButton>(sDlg, "pushButton1")->click();
+        // Read again, it goes back as it came, not in force while editing was off.
+        EXPECT_EQ(sModule.count(CMD_SET_MASK), bReadFails ? 0 : 58);
+        if (!bReadFails) {
+            EXPECT_EQ(sModule.receivedMask().left(cameramask::kMaskBytes),
+                      sStored.left(cameramask::kMaskBytes));
+        }
+    }
+}
 
 TEST_F(SkyloAlignmentTest, WindowManagerCloseResumesTracking)
 {

@@ -116,7 +116,7 @@ TEST_F(SkyloWizardTest, LeavingTheSettingsPageSavesTheInstallationSettings)
     EXPECT_EQ(sFiles.getLensSelect(), nOther);
 }
 
-TEST_F(SkyloWizardTest, FinishSavesTheUserChoicesAndKeepsAnUncalibratedModuleInFirstRunMode)
+TEST_F(SkyloWizardTest, FinishSavesTheUserChoicesAndEndsTheFirstRunAlsoWithAnUncalibratedModule)
 {
     addModule("SIM-0001", false);
     Skylo &sWindow = start();
@@ -126,13 +126,19 @@ TEST_F(SkyloWizardTest, FinishSavesTheUserChoicesAndKeepsAnUncalibratedModuleInF
     finish(w);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.m_bForcedMode);
-    // The module still holds no calibration: the next opening is a first run again.
-    EXPECT_TRUE(sWindow.mainControl()->isCalibrationNeeded());
+    EXPECT_FALSE(sWindow.mainControl()->isCalibrationNeeded());
     ConfigFileRW sFiles;
     EXPECT_EQ(sFiles.getPenSelect(), 1);
     EXPECT_FALSE(sFiles.getStartProgram());
+    // The next opening is a normal one, though the module still holds no calibration: its
+    // Cancel only hides it.
     sWindow.tray()->getAction(SkyloTray::eConfiguration)->trigger();
-    EXPECT_TRUE(w.m_bForcedMode);
+    ASSERT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.m_bForcedMode);
+    w.pushCancel->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_NE(sWindow.mainControl(), nullptr);
 }
 
 TEST_F(SkyloWizardTest, FinishWithCalibratedModulesClearsTheFirstRunFlag)
@@ -150,24 +156,16 @@ TEST_F(SkyloWizardTest, FinishWithCalibratedModulesClearsTheFirstRunFlag)
 
 TEST_F(SkyloWizardTest, CancelOfTheFirstRunEndsTheProgram)
 {
-    enum Way
-    {
-        eCancel,
-        eEscape,
-        eWindowClose
-    };
     addModule("SIM-0001", false);
-    for (Way eWay : {eCancel, eEscape, eWindowClose}) {
-        SCOPED_TRACE(eWay);
+    for (bool bEscape : {false, true}) {
+        SCOPED_TRACE(bEscape);
         Skylo &sWindow = start();
         WizardDlg *pWizard = sWindow.wizardDlg();
         ASSERT_TRUE(pWizard != nullptr && pWizard->isVisible());
-        if (eWay == eCancel)
-            pWizard->pushCancel->click();
-        else if (eWay == eEscape)
+        if (bEscape)
             pressEscape(pWizard);
         else
-            pWizard->close();
+            pWizard->pushCancel->click();
         EXPECT_FALSE(pWizard->isVisible());
         // The program ends once the wizard's own event has returned.
         EXPECT_TRUE(testsupport::waitFor([&] { return sWindow.mainControl() == nullptr; }));
@@ -178,6 +176,23 @@ TEST_F(SkyloWizardTest, CancelOfTheFirstRunEndsTheProgram)
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         QCoreApplication::exec();
     }
+}
+
+TEST_F(SkyloWizardTest, CloseOfTheFirstRunOnlyHidesItAndTheNextOpeningIsAFirstRunAgain)
+{
+    addModule("SIM-0001", false);
+    Skylo &sWindow = start();
+    WizardDlg *pWizard = sWindow.wizardDlg();
+    ASSERT_TRUE(pWizard->isVisible() && pWizard->m_bForcedMode);
+    pWizard->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pWizard->isVisible());
+    EXPECT_NE(sWindow.mainControl(), nullptr);
+    EXPECT_EQ(sWindow.wizardDlg(), pWizard);
+    EXPECT_TRUE(sWindow.mainControl()->isCalibrationNeeded());
+    sWindow.tray()->getAction(SkyloTray::eConfiguration)->trigger();
+    EXPECT_TRUE(pWizard->isVisible());
+    EXPECT_TRUE(pWizard->m_bForcedMode);
 }
 
 TEST_F(SkyloWizardTest, CancelOfTheNormalWizardOnlyHidesIt)

@@ -285,11 +285,14 @@ TEST_F(WizardDlgTest, CancelEscapeAndCloseInBothModes)
                 w.close();
             EXPECT_FALSE(w.isVisible());
             QCoreApplication::processEvents();
-            // A first run ends the program whichever way it is left.
-            EXPECT_EQ(nClose, bForced ? 1 : 0);
-            if (bForced) {
+            // A first run ends the program with Cancel or Escape; a close only hides the
+            // wizard, which stays in its first-run mode until the next opening.
+            const bool bEnds = bForced && eWay != eClose;
+            EXPECT_EQ(nClose, bEnds ? 1 : 0);
+            if (bEnds) {
                 EXPECT_FALSE(bVisibleAtClose);
             }
+            EXPECT_EQ(w.m_bForcedMode, bForced);
             EXPECT_EQ(nFirm + nFile, 0);
         }
     }
@@ -311,6 +314,36 @@ TEST_F(WizardDlgTest, EscapeWhileHiddenAndOtherKeysDoNothing)
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(nClose + nFirm, 0);
+}
+
+// A focused push button takes no Return or Enter either: only a click presses it.
+TEST_F(WizardDlgTest, ReturnPressesNoButtonOnAnyPage)
+{
+    for (bool bForced : {false, true}) {
+        WizardDlg &w = open(bForced);
+        for (int nPage = WizardDlg::ePageSettings; nPage <= WizardDlg::ePageCalibration; ++nPage) {
+            for (QPushButton *pButton : w.findChildren<QPushButton *>()) {
+                if (!pButton->isVisibleTo(&w) || !pButton->isEnabled())
+                    continue;
+                SCOPED_TRACE(testing::Message()
+                             << bForced << " page " << nPage << " " << pButton->objectName().toStdString());
+                EXPECT_FALSE(pButton->autoDefault());
+                pButton->setFocus();
+                for (int nKey : {Qt::Key_Return, Qt::Key_Enter}) {
+                    key(pButton, nKey);
+                    QCoreApplication::processEvents();
+                    EXPECT_TRUE(w.isVisible());
+                    EXPECT_EQ(w.currentPage(), nPage);
+                    EXPECT_EQ(nFirm + nFile + nDisplay + nAuto + nManual + nClose, 0);
+                    EXPECT_TRUE(prompt.m_shown.isEmpty());
+                }
+            }
+            if (nPage < WizardDlg::ePageCalibration) {
+                w.pushNext->click();
+                nFirm = 0; // the first run stores on leaving the settings page
+            }
+        }
+    }
 }
 
 TEST_F(WizardDlgTest, WizardDeletedBeforeItsEndArrivesEndsNothing)

@@ -14,6 +14,48 @@ int ignoreWindowGone(Display *, XErrorEvent *)
 {
     return 0;
 }
+
+// The mapped top-level window of that title (an empty title: the first popup), 0 when none.
+Window findMapped(Display *pDisplay, const QByteArray &sTitle, QRect *pRect)
+{
+    XErrorHandler pPrevious = XSetErrorHandler(ignoreWindowGone);
+    QRect sFound;
+    Window nFound = 0;
+    Window nRoot = DefaultRootWindow(pDisplay), nParent = 0;
+    Window *pChildren = nullptr;
+    unsigned int nChildren = 0;
+    if (XQueryTree(pDisplay, nRoot, &nRoot, &nParent, &pChildren, &nChildren) != 0) {
+        for (unsigned int i = 0; i < nChildren && sFound.isEmpty(); ++i) {
+            XWindowAttributes sAttributes;
+            if (XGetWindowAttributes(pDisplay, pChildren[i], &sAttributes) == 0 ||
+                sAttributes.map_state != IsViewable)
+                continue;
+            if (sTitle.isEmpty()) {
+                if (sAttributes.override_redirect && sAttributes.width > 1 && sAttributes.height > 1) {
+                    sFound = QRect(sAttributes.x, sAttributes.y, sAttributes.width, sAttributes.height);
+                    nFound = pChildren[i];
+                }
+                continue;
+            }
+            char *pName = nullptr;
+            if (XFetchName(pDisplay, pChildren[i], &pName) != 0 && pName != nullptr) {
+                if (sTitle == pName) {
+                    sFound = QRect(sAttributes.x, sAttributes.y, sAttributes.width, sAttributes.height);
+                    nFound = pChildren[i];
+                }
+                XFree(pName);
+            }
+        }
+        if (pChildren != nullptr)
+            XFree(pChildren);
+    }
+    XSync(pDisplay, False);
+    XSetErrorHandler(pPrevious);
+    if (pRect != nullptr)
+        *pRect = sFound;
+    return nFound;
+}
+
 } // namespace
 
 QImage grab(const QByteArray &sDisplayName)
@@ -45,36 +87,32 @@ QRect findWindow(const QByteArray &sDisplayName, const QByteArray &sTitle)
     Display *pDisplay = XOpenDisplay(sDisplayName.constData());
     if (pDisplay == nullptr)
         return QRect();
-    XErrorHandler pPrevious = XSetErrorHandler(ignoreWindowGone);
     QRect sFound;
-    Window nRoot = DefaultRootWindow(pDisplay), nParent = 0;
-    Window *pChildren = nullptr;
-    unsigned int nChildren = 0;
-    if (XQueryTree(pDisplay, nRoot, &nRoot, &nParent, &pChildren, &nChildren) != 0) {
-        for (unsigned int i = 0; i < nChildren && sFound.isEmpty(); ++i) {
-            XWindowAttributes sAttributes;
-            if (XGetWindowAttributes(pDisplay, pChildren[i], &sAttributes) == 0 ||
-                sAttributes.map_state != IsViewable)
-                continue;
-            if (sTitle.isEmpty()) {
-                if (sAttributes.override_redirect && sAttributes.width > 1 && sAttributes.height > 1)
-                    sFound = QRect(sAttributes.x, sAttributes.y, sAttributes.width, sAttributes.height);
-                continue;
-            }
-            char *pName = nullptr;
-            if (XFetchName(pDisplay, pChildren[i], &pName) != 0 && pName != nullptr) {
-                if (sTitle == pName)
-                    sFound = QRect(sAttributes.x, sAttributes.y, sAttributes.width, sAttributes.height);
-                XFree(pName);
-            }
-        }
-        if (pChildren != nullptr)
-            XFree(pChildren);
-    }
-    XSync(pDisplay, False);
-    XSetErrorHandler(pPrevious);
+    findMapped(pDisplay, sTitle, &sFound);
     XCloseDisplay(pDisplay);
     return sFound;
+}
+
+bool closeWindow(const QByteArray &sDisplayName, const QByteArray &sTitle)
+{
+    Display *pDisplay = XOpenDisplay(sDisplayName.constData());
+    if (pDisplay == nullptr)
+        return false;
+    const Window nWindow = findMapped(pDisplay, sTitle, nullptr);
+    if (nWindow != 0) {
+        // What a window manager sends when the user closes the window.
+        XEvent sEvent = {};
+        sEvent.xclient.type = ClientMessage;
+        sEvent.xclient.window = nWindow;
+        sEvent.xclient.message_type = XInternAtom(pDisplay, "WM_PROTOCOLS", False);
+        sEvent.xclient.format = 32;
+        sEvent.xclient.data.l[0] = long(XInternAtom(pDisplay, "WM_DELETE_WINDOW", False));
+        sEvent.xclient.data.l[1] = CurrentTime;
+        XSendEvent(pDisplay, nWindow, False, NoEventMask, &sEvent);
+        XFlush(pDisplay);
+    }
+    XCloseDisplay(pDisplay);
+    return nWindow != 0;
 }
 
 bool xdotool(const QByteArray &sDisplayName, const QStringList &sArguments)

@@ -12,7 +12,8 @@
 #include <functional>
 
 // Answers every message box at once and remembers what it showed. Installs itself while it
-// lives. whileOpen runs once, as if something happened while the next box was up.
+// lives. whileOpen runs once, as if something happened while the next box was up; eachBox
+// is handed every box before it is answered.
 class ScriptedMessagePrompt : public MessagePrompt
 {
 public:
@@ -35,6 +36,8 @@ public:
             buttons << b->text();
         m_shown.append({box->windowTitle(), box->text(), ok ? ok->text() : QString(), buttons,
                         box->defaultButton() ? box->defaultButton()->text() : QString()});
+        if (m_eachBox)
+            m_eachBox(box);
         if (m_whileOpen) {
             const std::function<void()> f = m_whileOpen;
             m_whileOpen = nullptr;
@@ -45,6 +48,7 @@ public:
 
     QVector<Shown> m_shown;
     std::function<void()> m_whileOpen;
+    std::function<void(QMessageBox *)> m_eachBox;
     int m_nAnswer = QMessageBox::Ok;
 
 private:
