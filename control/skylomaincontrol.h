@@ -78,7 +78,6 @@ public:
     // Ends a running calibration at once and restarts nothing: the window goes, every wait of
     // the run returns and the run sends nothing more. For the program's end.
     void abortCalibration();
-    bool isCalibrating() const;
     // Copies a 921,600-byte frame (1280 columns by 720 rows, rows in order) into the image.
     static void copyFrameToImage(const unsigned char *buf, int size, cv::Mat &image);
     // A module that stops reporting for this long during a calibration fails its run.
@@ -165,6 +164,7 @@ private:
     // the run in force: what it still has on the stack finds it gone and sends nothing more.
     // A start calls it too, so that nothing of an older run goes on in the new one.
     void endCalibrationRun();
+    bool isCalibrating() const;
     // The end of a cancelled run (Escape, a close, a hidden window, no such module): the
     // receive threads stop; tracking restarts when the modules are calibrated.
     void cancelCalibrationRun();

@@ -405,3 +405,24 @@ TEST_F(CalibrationFixture, ImagePartThatNeverComesFailsTheRunAndNoResendFollows)
     EXPECT_LE(module(0).count(CMD_AC_SENDIMG_PART), CamDevCtrl::kMaxResendRounds);
     EXPECT_EQ(module(0).count(CMD_SET_CALIB_PARAMETER), 0);
 }
+
+// A run's end for a module that is not connected ends the run: no other module is chosen.
+TEST_F(CalibrationFixture, EndOfAModuleThatIsNotConnectedEndsTheRun)
+{
+    connectFor(1, 1);
+    for (const int nDev : {-1, 1, 7}) {
+        SCOPED_TRACE(nDev);
+        module(0).setSilentFrom(CMD_AC_BLACK_START);
+        ctl->startAutoCalibration();
+        ASSERT_EQ(ctl->getCalibrationState(), ecsAUTO_CAL_CAPTURE_BLACK_IMAGE);
+        module(0).setSilentFrom(0);
+        module(0).setSilent(false);
+        module(0).clearReceived();
+        ctl->StopOrNextCalibration(true, 0, nDev);
+        ASSERT_TRUE(waitRunOver());
+        EXPECT_EQ(ctl->getThreadState(), etaTRACKING);
+        EXPECT_TRUE(dlg()->isHidden());
+        EXPECT_EQ(module(0).count(CMD_AC_BLACK_START), 0);
+        EXPECT_TRUE(prompt.m_shown.isEmpty());
+    }
+}
