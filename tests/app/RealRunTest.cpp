@@ -596,12 +596,7 @@ TEST(RealRunTest, CalibrationWindowTakesTheKeysAndEndsWithTheSession)
     ASSERT_TRUE(xscreen::xdotool(sDisplay.name(), {"key", "Escape"}));
     EXPECT_TRUE(sWalk.waitForLog(sTray, "CalibDlg::keyPressEvent(): Key_Escape", 5000, nFrom));
     EXPECT_TRUE(sWalk.waitForLog(sTray, "skylomaincontrol::StopDevice() - 4", 8000, nFrom));
-    EXPECT_TRUE(testsupport::waitUntil(
-        [&] {
-            sWalk.pump(sTray);
-            return xscreen::findWindow(sDisplay.name(), "CalibDlg").isEmpty();
-        },
-        5000));
+    EXPECT_TRUE(waitForWindowGone(sWalk, sTray, sDisplay.name(), "CalibDlg", 5000));
     EXPECT_EQ(sWalk.program().state(), QProcess::Running);
     EXPECT_FALSE(xscreen::findWindow(sDisplay.name(), sWizard).isEmpty());
     EXPECT_FALSE(sWalk.log().mid(nFrom).contains("Skylo::closeEvent()"));
