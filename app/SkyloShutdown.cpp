@@ -26,6 +26,10 @@ void Skylo::callClose()
 {
     if (m_bClosing || m_bClosed)
         return;
+    // A calibration ends first: its waits return and it asks for nothing more, so the call
+    // that runs it comes back.
+    if (m_psMainControl != nullptr)
+        m_psMainControl->abortCalibration();
     if (isInsideCall()) {
         // Deleting the controller now would pull it out from under the call that waits;
         // close once that call has returned, and end a pending message box so it returns.

@@ -6,6 +6,7 @@
 #include "foundation/LanguageData.h"
 #include "foundation/SkyloUtils.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
@@ -188,6 +189,10 @@ void CalibDlg::showCalib()
         return;
     m_bPaintPending = true;
     show();
+    // The keys are the user's way out (Escape) and back (Delete, Backspace): the window takes
+    // them on every show, also where no window manager would move the focus to it.
+    raise();
+    activateWindow();
     waitForPaint();
     if (self)
         m_bBusy = false;
@@ -446,5 +451,28 @@ void CalibDlg::closeEvent(QCloseEvent *event)
 void CalibDlg::hideEvent(QHideEvent *event)
 {
     unsetCursor();
+    // Nothing runs behind a hidden window: no progress ticks, and no paint will come for a
+    // wait to wait for.
+    if (m_psTimer)
+        m_psTimer->stop();
+    m_nProgress = 0;
+    m_bPaintPending = false;
     event->accept();
+}
+
+void CalibDlg::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isVisible() || isActiveWindow())
+        return;
+    // Held while it is up, except against a box or a menu that the user must answer; taken
+    // back once the activation change is over.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !isActiveWindow() && QApplication::activeModalWidget() == nullptr &&
+            QApplication::activePopupWidget() == nullptr) {
+            qDebug() << "CalibDlg::changeEvent(): the focus is taken back";
+            raise();
+            activateWindow();
+        }
+    });
 }

@@ -17,7 +17,7 @@ class QPropertyAnimation;
 class QTimer;
 
 // What the calibration window paints; cpmKEEP only as an argument of setPaintMode.
-enum CalibPaintMode
+enum CalibPaintMode : int
 {
     cpmBLACK = 0,
     cpmWHITE = 1,
@@ -101,6 +101,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void setupUi();

@@ -172,6 +172,10 @@ void skylomaincontrol::startCalibration(SYSTEM_STATE e, int nDev)
                         e == esysUSER_MANUAL_CAL_START_NEXT_DEVICE;
     const CALIBRATION_STATE cs = manual ? ecsMANUAL_CAL_CAPTURE_POINT_IMAGE : ecsAUTO_CAL_CAPTURE_BLACK_IMAGE;
     qDebug() << "skylomaincontrol::systemStateCalbrationChange():" << calibrationStateName(cs) << nDev;
+    // The next module goes on with the run; every other start begins a new one, in which
+    // nothing of an older run goes on.
+    if (e != esysUSER_MANUAL_CAL_START_NEXT_DEVICE && e != esysUSER_AUTO_CAL_START_NEXT_DEVICE)
+        endCalibrationRun();
     m_eCalibrationState = cs;
     m_psCamDevCtrl->StopRecvThread();
     emit callChangeNextThreadState(nDev, manual ? etaMANUAL_CALIBRATION : etaAUTO_CALIBRATION);

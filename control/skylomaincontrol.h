@@ -18,6 +18,7 @@
 
 class CalibDlg;
 class CamDevCtrl;
+enum CalibPaintMode : int;
 class ConfigFileRW;
 class LanguageData;
 class QMessageBox;
@@ -74,6 +75,9 @@ public:
     void startManualCalibration();
     void createCalibDlg(bool create);
     void StopOrNextCalibration(bool bAuto, int result, int nDev);
+    // Ends a running calibration at once and restarts nothing: the window goes, every wait of
+    // the run returns and the run sends nothing more. For the program's end.
+    void abortCalibration();
     // Copies a 921,600-byte frame (1280 columns by 720 rows, rows in order) into the image.
     static void copyFrameToImage(const unsigned char *buf, int size, cv::Mat &image);
     // A module that stops reporting for this long during a calibration fails its run.
@@ -156,6 +160,24 @@ private:
     int lensCode() const;
     // The start checks of both calibrations (module types) and the point counts for the lens.
     bool prepareCalibration();
+    // A run is one calibration of every counted module, from its start to its end. This ends
+    // the run in force: what it still has on the stack finds it gone and sends nothing more.
+    // A start calls it too, so that nothing of an older run goes on in the new one.
+    void endCalibrationRun();
+    bool isCalibrating() const;
+    // The end of a cancelled run (Escape, a close, a hidden window, no such module): the
+    // receive threads stop; tracking restarts when the modules are calibrated.
+    void cancelCalibrationRun();
+    // The module of the run's next step; a module that is not connected ends the run.
+    bool enterCalibrationModule(int nDev);
+    // The window's show and repaint wait for the paint in a nested event loop, through which
+    // Escape, a close, the end of the program or another start can come. Each returns whether
+    // the run goes on (calibRunGoesOn); when it does not, the caller sends nothing more.
+    bool showCalibWindow();
+    bool repaintCalibWindow(CalibPaintMode mode);
+    // After a nested event loop of the run `run`: false when the run ended or was replaced
+    // meanwhile, and when it was cancelled or its window was hidden, which ends it here.
+    bool calibRunGoesOn(unsigned run);
     void startAutoActivity(int nDev);
     void startManualActivity(int nDev);
     void computeAutoCalibration(int nDev);
@@ -221,13 +243,16 @@ private:
     QByteArray m_baAlignRgb;
 
     // Calibration: the three captured frames and the pattern image (1280 by 720, 8-bit grey),
-    // which frames this run received, the module being calibrated, when the awaited report
-    // was asked for, and the manual mark last requested.
+    // which frames this run received, the run in force (a new number at each start and each
+    // end), the module being calibrated, when the awaited report was asked for, and whether a
+    // manual mark is awaited and which.
     cv::Mat m_pImgBlack, m_pImgWhite, m_pImgPattern, m_pImgWork;
     bool m_bFrameReceived[3] = {false, false, false};
+    unsigned m_nCalibRun = 0;
     int m_nCalibDev = -1;
     int64_t m_nAwaitSinceMs = 0;
-    int m_nMCRequestedMark = -1;
+    bool m_bMCMarkAwaited = false;
+    int m_nMCRequestedMark = 0;
 
     int m_nModalDepth = 0;
     int m_nStateDepth = 0;

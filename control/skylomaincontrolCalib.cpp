@@ -100,6 +100,82 @@ void skylomaincontrol::hideCalibDlg()
         m_psCalibDlg->hide();
 }
 
+void skylomaincontrol::endCalibrationRun()
+{
+    ++m_nCalibRun;
+    m_nCalibDev = -1;
+    m_bMCMarkAwaited = false;
+    m_eCalibrationState = ecsIDLE_CALIBRATION;
+}
+
+void skylomaincontrol::cancelCalibrationRun()
+{
+    endCalibrationRun();
+    StopDevice();
+    if (isDeviceCalibrated(displayMode()))
+        systemStateChange(esysUSER_START_ANALYSYS_BEFOR_TRACKING, 0);
+    else
+        hideCalibDlg();
+}
+
+bool skylomaincontrol::isCalibrating() const
+{
+    return m_eCalibrationState != ecsIDLE_CALIBRATION || m_eThreadState == etaAUTO_CALIBRATION ||
+           m_eThreadState == etaMANUAL_CALIBRATION;
+}
+
+void skylomaincontrol::abortCalibration()
+{
+    if (!isCalibrating())
+        return;
+    qDebug() << "skylomaincontrol::abortCalibration():" << m_nCalibDev
+             << calibrationStateName(m_eCalibrationState) << m_eCalibrationState;
+    endCalibrationRun();
+    hideCalibDlg();
+}
+
+bool skylomaincontrol::enterCalibrationModule(int nDev)
+{
+    const int count = qMin(m_psDataMgr->getNumOfCamDevice(), 2);
+    if (nDev < 0 || nDev >= count) {
+        qDebug() << "skylomaincontrol::enterCalibrationModule(): no module" << nDev << "of" << count;
+        cancelCalibrationRun();
+        return false;
+    }
+    m_nCalibDev = nDev;
+    return true;
+}
+
+bool skylomaincontrol::calibRunGoesOn(unsigned run)
+{
+    if (run != m_nCalibRun) {
+        qDebug() << "skylomaincontrol::calibRunGoesOn(): the run ended meanwhile";
+        return false;
+    }
+    if (m_bCalibCanceled || !m_psCalibDlg || m_psCalibDlg->isHidden()) {
+        qDebug() << "skylomaincontrol::calibRunGoesOn(): the run was cancelled meanwhile" << m_nCalibDev;
+        cancelCalibrationRun();
+        return false;
+    }
+    return true;
+}
+
+bool skylomaincontrol::showCalibWindow()
+{
+    const unsigned run = m_nCalibRun;
+    if (m_psCalibDlg)
+        m_psCalibDlg->showCalib();
+    return calibRunGoesOn(run);
+}
+
+bool skylomaincontrol::repaintCalibWindow(CalibPaintMode mode)
+{
+    const unsigned run = m_nCalibRun;
+    if (m_psCalibDlg)
+        m_psCalibDlg->setPaintMode(mode);
+    return calibRunGoesOn(run);
+}
+
 void skylomaincontrol::awaitReport()
 {
     m_nAwaitSinceMs = platform::clock().nowMs();
@@ -131,16 +207,20 @@ void skylomaincontrol::StopOrNextCalibration(bool bAuto, int result, int nDev)
 {
     if (m_bCalibCanceled) {
         qDebug() << "skylomaincontrol::StopOrNextCalibration(): AutoCalib Canceled" << nDev;
-        m_eCalibrationState = ecsIDLE_CALIBRATION;
-        calDlgWorkingDone(nDev);
+        cancelCalibrationRun();
+        return;
+    }
+    const int count = m_psDataMgr->getNumOfCamDevice();
+    if (nDev < 0 || nDev >= qMin(count, 2)) {
+        // No such module: there is no next one to choose.
+        qDebug() << "StopOrNextCalibration: no module" << nDev << "of" << count;
+        cancelCalibrationRun();
         return;
     }
     qDebug() << "StopOrNextCalibration:" << nDev << "bAuto =" << bAuto << "result =" << result;
-    if (nDev == 0 || nDev == 1)
-        m_nCalibResult[nDev] = result;
-    const int count = m_psDataMgr->getNumOfCamDevice();
+    m_nCalibResult[nDev] = result;
     if (nDev + 1 >= count) {
-        m_nCalibDev = -1;
+        endCalibrationRun();
         hideCalibDlg();
         systemStateCalbrationChange(nDev, ecsIDLE_CALIBRATION);
         const bool failed =
@@ -159,18 +239,13 @@ void skylomaincontrol::calDlgWorkingDone(int devNum)
 {
     if (m_eThreadState == etaAUTO_CALIBRATION && m_eCalibrationState != ecsIDLE_CALIBRATION) {
         // The module is busy with a capture or a transfer: its next report ends the run (or
-        // the report time-out, when it never comes).
+        // the report time-out, when it never comes); a step that waits for a repaint ends it
+        // when the wait returns.
         qDebug() << "skylomaincontrol::calDlgWorkingDone(): canceled:" << devNum << m_eCalibrationState;
         m_bCalibCanceled = true;
         return;
     }
-    m_nCalibDev = -1;
-    m_eCalibrationState = ecsIDLE_CALIBRATION;
-    StopDevice();
-    if (isDeviceCalibrated(displayMode()))
-        systemStateChange(esysUSER_START_ANALYSYS_BEFOR_TRACKING, 0);
-    else
-        hideCalibDlg();
+    cancelCalibrationRun();
 }
 
 void skylomaincontrol::sendCalibParameter(const double *tp, int width, int height, int nDev)

@@ -32,7 +32,8 @@ int frameSlot(int imageId)
 
 void skylomaincontrol::startAutoActivity(int nDev)
 {
-    m_nCalibDev = nDev;
+    if (!enterCalibrationModule(nDev))
+        return;
     for (bool &received : m_bFrameReceived)
         received = false;
     m_nACImageId = 0;
@@ -40,8 +41,9 @@ void skylomaincontrol::startAutoActivity(int nDev)
         m_psCalibDlg->hide();
         m_psCalibDlg->setup(nDev, cpmBLACK);
         m_psCalibDlg->prepareAutoLayout();
-        m_psCalibDlg->showCalib();
     }
+    if (!showCalibWindow())
+        return;
     m_eThreadState = etaAUTO_CALIBRATION;
     m_psCamDevCtrl->StartRecvThread(false, imageReverse());
     m_eCalibrationState = ecsAUTO_CAL_CAPTURE_BLACK_IMAGE;
@@ -119,8 +121,7 @@ void skylomaincontrol::slotACNextStep(int nDevNum)
         else
             qDebug() << "skylomaincontrol::slotACNextStep(): CalibDlg is hidden, maybe AutoCalib Canceled"
                      << nDevNum;
-        m_eCalibrationState = ecsIDLE_CALIBRATION;
-        calDlgWorkingDone(nDevNum);
+        cancelCalibrationRun();
         return;
     }
     const int n = nDevNum;
@@ -131,7 +132,8 @@ void skylomaincontrol::slotACNextStep(int nDevNum)
         // meanwhile must meet the state it belongs to.
         m_eCalibrationState = ecsAUTO_CAL_WAIT_BLACK_IMAGE;
         m_nACImageId = 101;
-        m_psCalibDlg->setPaintMode(cpmWHITE);
+        if (!repaintCalibWindow(cpmWHITE))
+            return;
         m_nStepTimeMs = platform::clock().nowMs();
         awaitReport();
         m_psCamDevCtrl->send_ac_sendimg(101, 0, n);
@@ -144,7 +146,8 @@ void skylomaincontrol::slotACNextStep(int nDevNum)
     case ecsAUTO_CAL_CAPTURE_WHITE_IMAGE:
         m_eCalibrationState = ecsAUTO_CAL_WAIT_WHITE_IMAGE;
         m_nACImageId = 102;
-        m_psCalibDlg->setPaintMode(cpmAUTO_PATTERN);
+        if (!repaintCalibWindow(cpmAUTO_PATTERN))
+            return;
         m_nStepTimeMs = platform::clock().nowMs();
         awaitReport();
         m_psCamDevCtrl->send_ac_sendimg(102, 0, n);

@@ -16,7 +16,8 @@
 
 void skylomaincontrol::startManualActivity(int nDev)
 {
-    m_nCalibDev = nDev;
+    if (!enterCalibrationModule(nDev))
+        return;
     if (m_psCalibDlg) {
         m_psCalibDlg->hide();
         m_psCalibDlg->setup(nDev, cpmMANUAL_SCREEN);
@@ -24,8 +25,9 @@ void skylomaincontrol::startManualActivity(int nDev)
         m_psCalibDlg->setCurrentIndex(0);
         m_psCalibDlg->setPenDetected(false);
         m_psCalibDlg->setStepFlag(false);
-        m_psCalibDlg->showCalib();
     }
+    if (!showCalibWindow())
+        return;
     m_eThreadState = etaMANUAL_CALIBRATION;
     m_psCamDevCtrl->StartRecvThread(false, imageReverse());
     m_eCalibrationState = ecsMANUAL_CAL_CAPTURE_POINT_IMAGE;
@@ -38,6 +40,7 @@ void skylomaincontrol::startManualActivity(int nDev)
 
 void skylomaincontrol::requestMark(int index, int nDev)
 {
+    m_bMCMarkAwaited = true;
     m_nMCRequestedMark = index;
     m_psCamDevCtrl->send_mc_pattern_start(index, nDev);
 }
@@ -45,7 +48,7 @@ void skylomaincontrol::requestMark(int index, int nDev)
 void skylomaincontrol::slotMCDone()
 {
     if (m_eThreadState != etaMANUAL_CALIBRATION || m_eCalibrationState != ecsMANUAL_CAL_CAPTURE_POINT_IMAGE ||
-        !m_psCalibDlg)
+        !m_psCalibDlg || !m_bMCMarkAwaited)
         return;
     // Once the progress is complete the mark is done on this side; a late report of the pen
     // on it must not start the progress again.
@@ -93,17 +96,22 @@ void skylomaincontrol::slotMCNextStep(QByteArray payload, int len, int nDevNum)
     if (m_eCalibrationState == ecsMANUAL_CAL_CAPTURE_POINT_IMAGE) {
         if (payload.size() < 4 || len == 200)
             return;
+        // The module's number is outside input: only one of the window's marks can be awaited.
         const int reported = decodeMcPatternEnd(payload);
-        if (reported != m_nMCRequestedMark) {
-            qDebug() << "skylomaincontrol::slotMCNextStep(): mark" << reported << "not requested, awaiting"
-                     << m_nMCRequestedMark;
+        if (reported < 0 || reported >= CalibPointCount[1]) {
+            qDebug() << "skylomaincontrol::slotMCNextStep(): mark" << reported << "is none of the"
+                     << CalibPointCount[1] << "marks";
+            return;
+        }
+        if (!m_bMCMarkAwaited || reported != m_nMCRequestedMark) {
+            qDebug() << "skylomaincontrol::slotMCNextStep(): mark" << reported << "not awaited";
             return;
         }
         if (m_psCalibDlg->stepFlag()) {
             const int i = m_psCalibDlg->currentIndex();
             if (i >= CalibPointCount[1]) {
                 m_eCalibrationState = ecsMANUAL_CAL_WAIT_POINT_DATA;
-                m_nMCRequestedMark = -1;
+                m_bMCMarkAwaited = false;
                 awaitReport();
                 m_psCamDevCtrl->send_mc_get_input_point(n);
             } else {
@@ -114,12 +122,15 @@ void skylomaincontrol::slotMCNextStep(QByteArray payload, int len, int nDevNum)
         }
         // The module finished the mark before its progress completed: the same mark again.
         // Nothing is awaited while the repaint runs the event loop.
-        m_nMCRequestedMark = -1;
+        m_bMCMarkAwaited = false;
         m_psCalibDlg->setPenDetected(false);
-        m_psCalibDlg->setPaintMode(cpmKEEP);
+        if (!repaintCalibWindow(cpmKEEP))
+            return;
         qDebug().noquote() << QString::asprintf("slotMCNextStep: curidx = %d, m_psCalibDlg->getCount() = %d",
                                                 reported, m_psCalibDlg->currentIndex());
-        requestMark(reported, n);
+        // Going back meanwhile asked for a mark already.
+        if (!m_bMCMarkAwaited)
+            requestMark(m_psCalibDlg->currentIndex(), n);
         return;
     }
     if (m_eCalibrationState == ecsMANUAL_CAL_WAIT_POINT_DATA && len == 200 && payload.size() == 200)

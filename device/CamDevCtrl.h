@@ -108,6 +108,11 @@ public:
     void send_ac_sendimg_part(int nDevNum);
     void FindMissedSeq(int first, int end);
     void RequestMissedSeq(int nDevNum);
+    // Resend rounds one image may take; the image is given up after them.
+    static constexpr int kMaxResendRounds = 240;
+    // An image is awaited: requested and neither complete, given up nor ended with the
+    // receive threads that ran it.
+    bool isImageTransferActive() const { return m_bAcActive.load(); }
     void ReceiveACProcHID(const CamPacket *packet, int bytesRead, int nDevNum);
     void send_set_calib_parameter(const double *tp, uchar ceiling, uchar rear, short width, short height,
                                   int lensCode, uchar lensFlag, bool hasTweak, int tweakCount,
@@ -176,6 +181,8 @@ private:
     void receiveManualPoints(const CamPacket *packet, int nDevNum);
     void placeImagePacket(const CamPacket *packet, unsigned char *frame);
     void drainLive(unsigned char endpoint, int nDevNum);
+    // The image is no longer awaited: whatever the module still sends for it is dropped.
+    void endImageTransfer();
 
     platform::UsbBackend &m_rUsb;
     ConfigFileRW *m_pConfig;
@@ -205,6 +212,8 @@ private:
     int acRunIndex = 0;
     int acImageCode = 0;
     int acGroup = 0;
+    int acResendRounds = 0;               // of the image now fetched
+    bool m_bResendLogged = true;          // the resend round now sent is logged in full
     std::atomic<bool> m_bAcActive{false}; // an image is awaited
 
     unsigned char m_CameraMask[kCameraMaskSize] = {};

@@ -42,6 +42,8 @@ void CamDevCtrl::send_ac_sendimg(int imageCode, int group, int nDevNum)
         acReceived.fill(0, kCalibImagePackets);
         acMissedRuns.clear();
         acRunIndex = 0;
+        acResendRounds = 0;
+        m_dropLog.restart(nDevNum, DropLog::eImageResend);
         std::memset(m_pFrameBuffer[0], 0, kFrameBufferSize);
         acImageSize.store(0);
         m_bAcActive.store(true);
@@ -87,11 +89,28 @@ void CamDevCtrl::RequestMissedSeq(int nDevNum)
     int missing = 0;
     for (const auto &run : acMissedRuns)
         missing += run.second - run.first + 1;
-    qDebug().noquote() << QString::asprintf(
-        "CamDevCtrl::RequestMissedSeq() missed seq: num = %d, num_run = %d", missing,
-        static_cast<int>(acMissedRuns.size()));
+    if (++acResendRounds > kMaxResendRounds) {
+        // A packet that never comes would be asked for at every end of its resend, for ever.
+        qDebug().noquote() << QString::asprintf(
+            "CamDevCtrl::RequestMissedSeq() image %d given up: %d packets still missing after %d resends",
+            acImageCode, missing, kMaxResendRounds);
+        endImageTransfer();
+        return;
+    }
+    m_bResendLogged = m_dropLog.drop(nDevNum, DropLog::eImageResend);
+    if (m_bResendLogged)
+        qDebug().noquote() << QString::asprintf(
+            "CamDevCtrl::RequestMissedSeq() missed seq: num = %d, num_run = %d", missing,
+            static_cast<int>(acMissedRuns.size()));
     acRunIndex = 0;
     send_ac_sendimg_part(nDevNum);
+}
+
+void CamDevCtrl::endImageTransfer()
+{
+    m_bAcActive.store(false);
+    acMissedRuns.clear();
+    acRunIndex = 0;
 }
 
 void CamDevCtrl::ReceiveACProcHID(const CamPacket *packet, int bytesRead, int nDevNum)

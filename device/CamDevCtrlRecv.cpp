@@ -54,6 +54,11 @@ bool CamDevCtrl::StopRecvThread()
     qDebug() << "CamDevCtrl::StopRecvThread()";
     m_bRecvStopped = true;
     DeleteThread();
+    // The loop that ran an image transfer is gone: nothing asks for the image's packets now.
+    if (m_bAcActive.load()) {
+        qDebug() << "CamDevCtrl::StopRecvThread(): the transfer of image" << acImageCode << "ends unfinished";
+        endImageTransfer();
+    }
     if (!m_bDisplayMode) {
         for (int i = 0; i < m_nNumDevice; ++i) {
             send_tracking(false, i);

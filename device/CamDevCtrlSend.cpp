@@ -91,7 +91,9 @@ bool CamDevCtrl::hid_SendPacket(const void *data, int code, int len, int nDevNum
     const bool awaited = bWait && awaitedReply(code) != 0;
     {
         QMutexLocker lock(&sendMutex[nDevNum]);
-        if (code != CMD_SENDFRM_MONO)
+        // Live frame requests are too frequent to trace; resend requests are traced with
+        // their round's line, which is rate-limited.
+        if (code != CMD_SENDFRM_MONO && (code != CMD_AC_SENDIMG_PART || m_bResendLogged))
             DumpPacket(&packet, nDevNum);
         int r = WritePacket(handle, &packet, kCamPacketSize);
         if (r < 1) {

@@ -181,6 +181,19 @@ public:
     }
 
     void start() { m_sProgram.start(QStringLiteral(PLENVAR_DRIVER), QStringList()); }
+    // The installation's lens as a previous set-up left it, then the start on a module that holds
+    // no calibration: the wizard opens by itself in its first-run mode.
+    bool startToTheFirstRunWizard(XTrayHost &sTray, int nLensSelect)
+    {
+        {
+            QSettings sParam(m_sData + QStringLiteral("/VELMORA/Plenvar Driver/param.ini"),
+                             QSettings::IniFormat);
+            sParam.setValue(QStringLiteral("Configuration/LensSelect"), QString::number(nLensSelect));
+        }
+        start();
+        return m_sProgram.waitForStarted(5000) &&
+               waitForLog(sTray, "Skylo::StartWizardMenu(): forced true", 15000);
+    }
     QProcess &program() { return m_sProgram; }
     const QByteArray &log() const { return m_sLog; }
     QString dataFolder() const { return m_sData; }
@@ -413,18 +426,8 @@ TEST(RealRunTest, FirstStartWalkFromTheWizardToTracking)
 
     QTemporaryDir sTemp;
     ProgramWalk sWalk(sDisplay.name(), sTemp.path());
-    {
-        // The installation's lens, as a previous set-up left it: short throw (lens code 2).
-        QSettings sParam(sWalk.dataFolder() + QStringLiteral("/VELMORA/Plenvar Driver/param.ini"),
-                         QSettings::IniFormat);
-        sParam.setValue(QStringLiteral("Configuration/LensSelect"), QStringLiteral("1"));
-    }
-    sWalk.start();
-    ASSERT_TRUE(sWalk.program().waitForStarted(5000));
-
-    // The wizard opens by itself in its first-run mode.
-    ASSERT_TRUE(sWalk.waitForLog(sTray, "Skylo::StartWizardMenu(): forced true", 15000))
-        << sWalk.log().right(3000).constData();
+    // Short throw (lens code 2); the wizard opens by itself in its first-run mode.
+    ASSERT_TRUE(sWalk.startToTheFirstRunWizard(sTray, 1)) << sWalk.log().right(3000).constData();
     QRect sWizard = waitForWindow(sWalk, sTray, sDisplay.name(), "Plenvar Configuration", 5000);
     ASSERT_EQ(sWizard.size(), QSize(560, 450)) << sWalk.log().right(3000).constData();
     auto clickWizard = [&](int nX, int nY) {
@@ -537,6 +540,97 @@ TEST(RealRunTest, FirstStartWalkFromTheWizardToTracking)
     sWalk.shoot("8-about");
     sWalk.expectAboutClosedByEscape(sTray);
     sWalk.expectExitFromTheMenu(sTray, 10000);
+    EXPECT_EQ(sModule.transferMode(), 0);
+}
+
+// A first start on an uncalibrated module, on a plain X display where no window manager moves
+// the focus: the manual calibration, picked from the tray menu while the wizard holds the keys,
+// comes up over the wizard and takes them; Escape ends the calibration alone. A second one, with
+// a module that finishes every mark at once, so that the window repaints again and again, ends
+// with the program at the end of the session.
+TEST(RealRunTest, CalibrationWindowTakesTheKeysAndEndsWithTheSession)
+{
+    camsim::CamSimModule sModule("SIM-WALK-3"); // holds no calibration yet
+    sModule.setHoldMarks(true);                 // it sees the pen on the first mark and never finishes it
+    camsim::CamSimUmockdev sHost;
+    if (!camsim::CamSimUmockdev::available())
+        GTEST_SKIP() << "not run under umockdev-wrapper";
+    testsupport::VirtualDisplay sDisplay;
+    if (!sDisplay.start())
+        GTEST_SKIP() << "no Xvfb";
+    XTrayHost sTray(sDisplay.name());
+    ASSERT_TRUE(sTray.isReady());
+    sHost.addModule(&sModule);
+
+    QTemporaryDir sTemp;
+    ProgramWalk sWalk(sDisplay.name(), sTemp.path());
+    ASSERT_TRUE(sWalk.startToTheFirstRunWizard(sTray, 1)) << sWalk.log().right(3000).constData();
+    const QByteArray sWizard = "Plenvar Configuration";
+    auto waitForFocus = [&](const QByteArray &sTitle) {
+        return testsupport::waitUntil(
+            [&] {
+                sWalk.pump(sTray);
+                return xscreen::focusedWindowTitle(sDisplay.name()) == sTitle;
+            },
+            5000);
+    };
+    ASSERT_TRUE(waitForFocus(sWizard)) << xscreen::focusedWindowTitle(sDisplay.name()).constData();
+
+    // Manual Calibration, the fourth entry from the top.
+    int nFrom = sWalk.log().size();
+    ASSERT_TRUE(sWalk.pickFromMenu(sTray, 0, 4));
+    const QRect sCalib = waitForWindow(sWalk, sTray, sDisplay.name(), "CalibDlg", 8000);
+    EXPECT_EQ(sCalib, QRect(0, 0, 1280, 800)) << sWalk.log().mid(nFrom).right(3000).constData();
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            sWalk.pump(sTray);
+            return sModule.markRequests() == QVector<int>{0};
+        },
+        8000));
+    EXPECT_TRUE(waitForFocus("CalibDlg")) << xscreen::focusedWindowTitle(sDisplay.name()).constData();
+    QThread::msleep(300);
+    sWalk.shoot("calib-1-manual-over-the-wizard");
+
+    // Escape, and nothing else: the calibration ends, the wizard is back, the program runs.
+    nFrom = sWalk.log().size();
+    ASSERT_TRUE(xscreen::xdotool(sDisplay.name(), {"key", "Escape"}));
+    EXPECT_TRUE(sWalk.waitForLog(sTray, "CalibDlg::keyPressEvent(): Key_Escape", 5000, nFrom));
+    EXPECT_TRUE(sWalk.waitForLog(sTray, "skylomaincontrol::StopDevice() - 4", 8000, nFrom));
+    EXPECT_TRUE(waitForWindowGone(sWalk, sTray, sDisplay.name(), "CalibDlg", 5000));
+    EXPECT_EQ(sWalk.program().state(), QProcess::Running);
+    EXPECT_FALSE(xscreen::findWindow(sDisplay.name(), sWizard).isEmpty());
+    EXPECT_FALSE(sWalk.log().mid(nFrom).contains("Skylo::closeEvent()"));
+    QThread::msleep(300);
+    sWalk.shoot("calib-2-wizard-back");
+
+    // Again, with a module that finishes each mark before its progress completes.
+    sModule.setHoldMarks(false);
+    const int nRequests = sModule.markRequests().size();
+    nFrom = sWalk.log().size();
+    ASSERT_TRUE(sWalk.pickFromMenu(sTray, 0, 4));
+    EXPECT_FALSE(waitForWindow(sWalk, sTray, sDisplay.name(), "CalibDlg", 8000).isEmpty());
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            sWalk.pump(sTray);
+            return sModule.markRequests().size() > nRequests + 10;
+        },
+        8000))
+        << sWalk.log().mid(nFrom).right(3000).constData();
+
+    // The end of the session: the calibration ends first, then the program, at once.
+    sWalk.program().terminate();
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            sWalk.pump(sTray);
+            return sWalk.program().state() == QProcess::NotRunning;
+        },
+        8000))
+        << sWalk.log().right(3000).constData();
+    sWalk.pump(sTray);
+    EXPECT_EQ(sWalk.program().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sWalk.program().exitCode(), 0);
+    EXPECT_TRUE(sWalk.log().contains("skylomaincontrol::abortCalibration()"));
+    EXPECT_TRUE(sWalk.log().contains("WM_ENDSESSION: after callClose()"));
     EXPECT_EQ(sModule.transferMode(), 0);
 }
 

@@ -115,6 +115,28 @@ bool closeWindow(const QByteArray &sDisplayName, const QByteArray &sTitle)
     return nWindow != 0;
 }
 
+QByteArray focusedWindowTitle(const QByteArray &sDisplayName)
+{
+    Display *pDisplay = XOpenDisplay(sDisplayName.constData());
+    if (pDisplay == nullptr)
+        return QByteArray();
+    XErrorHandler pPrevious = XSetErrorHandler(ignoreWindowGone);
+    Window nFocus = 0;
+    int nRevert = 0;
+    XGetInputFocus(pDisplay, &nFocus, &nRevert);
+    QByteArray sTitle;
+    char *pName = nullptr;
+    if (nFocus != None && nFocus != PointerRoot && XFetchName(pDisplay, nFocus, &pName) != 0 &&
+        pName != nullptr) {
+        sTitle = pName;
+        XFree(pName);
+    }
+    XSync(pDisplay, False);
+    XSetErrorHandler(pPrevious);
+    XCloseDisplay(pDisplay);
+    return sTitle;
+}
+
 bool xdotool(const QByteArray &sDisplayName, const QStringList &sArguments)
 {
     QProcessEnvironment sEnv = QProcessEnvironment::systemEnvironment();

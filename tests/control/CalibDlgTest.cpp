@@ -1,5 +1,6 @@
 // The calibration window on its own: layouts, the pattern, the progress arcs, keys and cursor.
 #include "control/CalibDlg.h"
+#include "EventLoopWait.h"
 #include "FakeDisplaySource.h"
 #include "SyntheticCamera.h"
 #include "calibration/MarkerDetection.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -45,6 +47,22 @@ protected:
     ConfigFileRW config;
     LanguageData lang;
     CalibDlg dlg{nullptr, &config, &lang};
+};
+
+// Counts the times a window becomes the active one.
+class ActivationCounter : public QObject
+{
+public:
+    explicit ActivationCounter(int *pCount) : m_pCount(pCount) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            ++*m_pCount;
+        return false;
+    }
+
+private:
+    int *m_pCount;
 };
 
 QImage markPixels(const CalibDlg &dlg)
@@ -299,6 +317,71 @@ TEST_F(CalibDlgTest, KeysCloseAndCursor)
     dlg.close();
     EXPECT_TRUE(dlg.isHidden());
     EXPECT_EQ(done.count(), 2);
+}
+
+// Hidden by Escape, by a close or by anyone: the progress stops and no paint is waited for.
+TEST_F(CalibDlgTest, NothingRunsBehindTheHiddenWindow)
+{
+    display(1280, 800);
+    setCalibPointCount(20, 16);
+    const std::function<void()> hides[] = {[this] { press(Qt::Key_Escape); }, [this] { dlg.close(); },
+                                           [this] { dlg.hide(); }};
+    for (const auto &hide : hides) {
+        dlg.setup(0, cpmMANUAL_SCREEN);
+        dlg.prepareManualLayout();
+        dlg.showCalib();
+        dlg.setPenDetected(true);
+        dlg.OnTimer();
+        ASSERT_TRUE(dlg.isTicking());
+        dlg.update();
+        hide();
+        EXPECT_TRUE(dlg.isHidden());
+        EXPECT_FALSE(dlg.isTicking());
+        EXPECT_EQ(dlg.progress(), 0);
+        EXPECT_FALSE(dlg.isPaintPending());
+    }
+}
+
+// The window takes the keys when it is shown and takes them back from any other window while
+// it is up, but not from a box that must be answered; hidden, it leaves them.
+TEST_F(CalibDlgTest, TakesTheKeysOnEveryShowAndHoldsThemWhileUp)
+{
+    display(1280, 800);
+    QWidget wizard;
+    wizard.setWindowTitle("wizard");
+    int wizardActivations = 0;
+    ActivationCounter counter(&wizardActivations);
+    wizard.installEventFilter(&counter);
+    wizard.show();
+    wizard.activateWindow();
+    ASSERT_TRUE(testsupport::waitFor([&] { return wizard.isActiveWindow(); }));
+    for (int show = 0; show < 2; ++show) {
+        SCOPED_TRACE(show);
+        dlg.setup(0, cpmMANUAL_SCREEN);
+        dlg.prepareManualLayout();
+        dlg.showCalib();
+        EXPECT_TRUE(testsupport::waitFor([&] { return dlg.isActiveWindow(); }));
+        // The wizard takes the focus: it is taken back.
+        const int before = wizardActivations;
+        wizard.activateWindow();
+        EXPECT_TRUE(testsupport::waitFor([&] { return wizardActivations > before && dlg.isActiveWindow(); }));
+        dlg.hide();
+        wizard.activateWindow();
+        ASSERT_TRUE(testsupport::waitFor([&] { return wizard.isActiveWindow(); }));
+    }
+    // A box that waits for its answer keeps the keys.
+    dlg.showCalib();
+    ASSERT_TRUE(testsupport::waitFor([&] { return dlg.isActiveWindow(); }));
+    QDialog box;
+    box.setModal(true);
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(testsupport::waitFor([&] { return box.isActiveWindow(); }));
+    for (int pass = 0; pass < 20; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(box.isActiveWindow());
+    EXPECT_FALSE(dlg.isActiveWindow());
+    box.hide();
 }
 
 TEST_F(CalibDlgTest, PaintModesAndTheHandshake)

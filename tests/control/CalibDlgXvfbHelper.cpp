@@ -1,6 +1,7 @@
-// Shows the calibration window on the X display in DISPLAY, saves a screenshot of the whole
-// screen, reports "shown", and ends with "done" when the window reports that the user left it
-// (Escape from xdotool). Usage: calib_dlg_xvfb_helper pattern|manual <language id> <png>
+// Shows the calibration window on the X display in DISPLAY over a window that held the keys,
+// saves a screenshot of the whole screen, reports "shown", and ends with "done" when the window
+// reports that the user left it (Escape from xdotool).
+// Usage: calib_dlg_xvfb_helper pattern|manual <language id> <png>
 #include "TempDataFolder.h"
 #include "control/CalibDlg.h"
 #include "foundation/CalibPointCount.h"
@@ -12,6 +13,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -32,6 +34,17 @@ int main(int argc, char **argv)
     lang.loadLanguageData(language);
     setCalibPointCount(20, 16);
 
+    // A window that holds the keys first, as the set-up wizard does when it starts a
+    // calibration.
+    QWidget before;
+    before.setWindowTitle(QStringLiteral("before"));
+    before.resize(300, 200);
+    before.show();
+    before.activateWindow();
+    QEventLoop focus;
+    QTimer::singleShot(300, &focus, &QEventLoop::quit);
+    focus.exec();
+
     CalibDlg dlg(nullptr, &config, &lang);
     int result = 3;
     QObject::connect(&dlg, &CalibDlg::calDlgWorkingDone, [&](int) {
@@ -49,8 +62,9 @@ int main(int argc, char **argv)
         dlg.setCurrentIndex(0);
         dlg.setPenDetected(false);
     }
+    // No window manager moves the focus: the window takes the keys itself, or Escape from
+    // xdotool never reaches it.
     dlg.showCalib();
-    dlg.activateWindow();
     // Let the X server show it, then photograph the screen.
     QEventLoop settle;
     QTimer::singleShot(500, &settle, &QEventLoop::quit);

@@ -8,6 +8,9 @@
 #include "calibration/WideCalibration.h"
 #include "foundation/CalibPointCount.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include <cmath>
 #include <cstring>
 
@@ -66,6 +69,44 @@ QVector<uint32_t> CalibrationFixture::codesFrom(int i, uint32_t from)
     const QVector<uint32_t> all = module(i).receivedCodes();
     const int start = all.indexOf(from);
     return start < 0 ? QVector<uint32_t>() : all.mid(start);
+}
+
+void ManualRunFixture::startManual()
+{
+    module(0).setHoldMarks(true);
+    ctl->startManualCalibration();
+    ASSERT_EQ(ctl->getCalibrationState(), ecsMANUAL_CAL_CAPTURE_POINT_IMAGE);
+    ASSERT_TRUE(dlg()->isVisible());
+    for (int i = 0; i < 32; ++i)
+        m_fMarks[i] = dlg()->points()[i];
+    camsim::loadManualCalibration(module(0), scene(), m_fMarks, 16);
+    m_touches = camsim::touchedCameraPoints(scene().settings.model, m_fMarks, 16);
+}
+
+bool ManualRunFixture::waitSeen(int i, int dev)
+{
+    return waitFor([this, i, dev] { return module(dev).pendingMark() == i && dlg()->isTicking(); });
+}
+
+void ManualRunFixture::holdUntilComplete()
+{
+    for (int tick = 0; tick < 20 && dlg()->isTicking(); ++tick)
+        dlg()->OnTimer();
+}
+
+void ManualRunFixture::touch(int i, int dev)
+{
+    ASSERT_TRUE(waitSeen(i, dev)) << "mark " << i;
+    ASSERT_EQ(dlg()->currentIndex(), i);
+    holdUntilComplete();
+    ASSERT_EQ(dlg()->currentIndex(), i + 1);
+    ASSERT_TRUE(module(dev).releaseMark());
+}
+
+void pressKey(QWidget *w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
 }
 
 double maxModelError(const camsim::CalibrationScene &scene, const double *tp, bool inner)

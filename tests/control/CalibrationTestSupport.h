@@ -40,6 +40,26 @@ protected:
     bool m_bRear = false;
 };
 
+// A manual run: the module sees the pen where the synthetic camera puts each mark's touch.
+class ManualRunFixture : public CalibrationFixture
+{
+protected:
+    // Starts a manual run with the marks held until released, the touches loaded.
+    void startManual();
+    // The module has been asked for mark i and has seen the pen on it.
+    bool waitSeen(int i, int dev = 0);
+    // The pen stays until the progress is complete.
+    void holdUntilComplete();
+    // Mark i touched properly: seen, held until complete, finished.
+    void touch(int i, int dev = 0);
+
+    float m_fMarks[32] = {};
+    QVector<QPointF> m_touches;
+};
+
+// A key pressed on the window, as the keyboard delivers it.
+void pressKey(QWidget *w, int key);
+
 // Largest distance between the fitted model tp and the scene's truth over the camera pixels
 // that see the window; inner: only where the pattern spans.
 double maxModelError(const camsim::CalibrationScene &scene, const double *tp, bool inner);

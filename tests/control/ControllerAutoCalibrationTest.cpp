@@ -3,6 +3,7 @@
 #include "CalibrationTestSupport.h"
 
 #include "calibration/CalibEngineState.h"
+#include "device/CamDevCtrl.h"
 #include "platform/Clock.h"
 
 #include <QCoreApplication>
@@ -200,12 +201,6 @@ class AutoStall : public CalibrationFixture, public ::testing::WithParamInterfac
 {
 };
 
-void pressKey(QWidget *w, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &press);
-}
-
 } // namespace
 
 // A module that stops reporting ends its run after the time-out as a failed one: the window
@@ -385,4 +380,49 @@ TEST_F(CalibrationFixture, StepTimesComeFromTheMonotonicClock)
     const camsim::ReceivedPacket *white = firstPacket(module(0).received(), CMD_AC_WHITE_START);
     ASSERT_TRUE(white);
     EXPECT_EQ(le::i32(reinterpret_cast<const unsigned char *>(white->bytes.constData()) + 8), 1234);
+}
+
+// A module that never delivers one packet of the black frame: the run fails at the time-out,
+// and tracking follows without a single request for the lost packet.
+TEST_F(CalibrationFixture, ImagePartThatNeverComesFailsTheRunAndNoResendFollows)
+{
+    connectFor(1, 1);
+    module(0).loseImagePacket(77);
+    ctl->startAutoCalibration();
+    ASSERT_TRUE(waitState(ecsAUTO_CAL_WAIT_BLACK_IMAGE));
+    ASSERT_TRUE(waitFor([this] { return module(0).count(CMD_AC_SENDIMG_PART) > 0; }));
+    clock.advance(skylomaincontrol::kCalibReportTimeoutMs);
+    ctl->OnTimer();
+    ASSERT_TRUE(waitRunOver());
+    EXPECT_EQ(ctl->getThreadState(), etaTRACKING);
+    ASSERT_EQ(prompt.m_shown.size(), 1);
+    EXPECT_EQ(prompt.m_shown[0].text, lang.getMessageText(13));
+    EXPECT_FALSE(ctl->camDevCtrl()->isImageTransferActive());
+    // The module's last answer comes to the tracking loop, which asks for nothing.
+    module(0).pushPacket(kEpIn, camsim::CamSimModule::makePacket(DAT_AC_IMAGE_PART_END, 0));
+    waitFor([] { return false; }, 50);
+    EXPECT_TRUE(codesFrom(0, CMD_START_TRACKING).indexOf(CMD_AC_SENDIMG_PART) < 0);
+    EXPECT_LE(module(0).count(CMD_AC_SENDIMG_PART), CamDevCtrl::kMaxResendRounds);
+    EXPECT_EQ(module(0).count(CMD_SET_CALIB_PARAMETER), 0);
+}
+
+// A run's end for a module that is not connected ends the run: no other module is chosen.
+TEST_F(CalibrationFixture, EndOfAModuleThatIsNotConnectedEndsTheRun)
+{
+    connectFor(1, 1);
+    for (const int nDev : {-1, 1, 7}) {
+        SCOPED_TRACE(nDev);
+        module(0).setSilentFrom(CMD_AC_BLACK_START);
+        ctl->startAutoCalibration();
+        ASSERT_EQ(ctl->getCalibrationState(), ecsAUTO_CAL_CAPTURE_BLACK_IMAGE);
+        module(0).setSilentFrom(0);
+        module(0).setSilent(false);
+        module(0).clearReceived();
+        ctl->StopOrNextCalibration(true, 0, nDev);
+        ASSERT_TRUE(waitRunOver());
+        EXPECT_EQ(ctl->getThreadState(), etaTRACKING);
+        EXPECT_TRUE(dlg()->isHidden());
+        EXPECT_EQ(module(0).count(CMD_AC_BLACK_START), 0);
+        EXPECT_TRUE(prompt.m_shown.isEmpty());
+    }
 }

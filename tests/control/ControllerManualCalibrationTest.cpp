@@ -18,51 +18,7 @@ namespace {
 
 const int kOrder00[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
 
-class ManualRun : public CalibrationFixture
-{
-protected:
-    // Starts a manual run with the marks held until released, the touches loaded.
-    void start()
-    {
-        module(0).setHoldMarks(true);
-        ctl->startManualCalibration();
-        ASSERT_EQ(ctl->getCalibrationState(), ecsMANUAL_CAL_CAPTURE_POINT_IMAGE);
-        ASSERT_TRUE(dlg()->isVisible());
-        for (int i = 0; i < 32; ++i)
-            m_fMarks[i] = dlg()->points()[i];
-        camsim::loadManualCalibration(module(0), scene(), m_fMarks, 16);
-        m_touches = camsim::touchedCameraPoints(scene().settings.model, m_fMarks, 16);
-    }
-    // The module has been asked for mark i and has seen the pen on it.
-    bool waitSeen(int i, int dev = 0)
-    {
-        return waitFor([this, i, dev] { return module(dev).pendingMark() == i && dlg()->isTicking(); });
-    }
-    // The pen stays until the progress is complete.
-    void holdUntilComplete()
-    {
-        for (int tick = 0; tick < 20 && dlg()->isTicking(); ++tick)
-            dlg()->OnTimer();
-    }
-    // Mark i touched properly: seen, held until complete, finished.
-    void touch(int i, int dev = 0)
-    {
-        ASSERT_TRUE(waitSeen(i, dev)) << "mark " << i;
-        ASSERT_EQ(dlg()->currentIndex(), i);
-        holdUntilComplete();
-        ASSERT_EQ(dlg()->currentIndex(), i + 1);
-        ASSERT_TRUE(module(dev).releaseMark());
-    }
-
-    float m_fMarks[32] = {};
-    QVector<QPointF> m_touches;
-};
-
-void pressKey(QWidget *w, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &press);
-}
+using ManualRun = ManualRunFixture;
 
 struct Mounting
 {
@@ -80,7 +36,7 @@ class ManualMounting : public ManualRun, public ::testing::WithParamInterface<Mo
 TEST_P(ManualMounting, SixteenMarksToTheStoredRecord)
 {
     connectFor(1, 1, GetParam().ceiling, GetParam().rear);
-    start();
+    startManual();
     EXPECT_EQ(dlg()->cursor().shape(), Qt::BlankCursor);
     for (int i = 0; i < 16; ++i)
         touch(i);
@@ -142,7 +98,7 @@ TEST(MCIndexTable, OrdersFollowTheMounting)
 TEST_F(ManualRun, GoingBackEarlyFinishAndTheFirstMark)
 {
     connectFor(1, 1);
-    start();
+    startManual();
     // Backspace at the first mark does nothing.
     ASSERT_TRUE(waitSeen(0));
     pressKey(dlg(), Qt::Key_Backspace);
@@ -177,7 +133,7 @@ TEST_F(ManualRun, GoingBackEarlyFinishAndTheFirstMark)
 TEST_F(ManualRun, PointsThatCannotBeFittedFailWithTheMessage)
 {
     connectFor(1, 1);
-    start();
+    startManual();
     module(0).setManualTouches({}); // the module reports no points
     for (int i = 0; i < 16; ++i)
         touch(i);
@@ -203,7 +159,7 @@ TEST_F(ManualRun, LensWithoutGridIsRefusedWithTheMessage)
 TEST_F(ManualRun, SilentModuleAfterTheMarksFailsAfterTheTimeOut)
 {
     connectFor(1, 1);
-    start();
+    startManual();
     module(0).setSilentFrom(CMD_MC_GET_INPUT_POINT);
     for (int i = 0; i < 16; ++i)
         touch(i);
@@ -220,7 +176,7 @@ TEST_F(ManualRun, SilentModuleAfterTheMarksFailsAfterTheTimeOut)
 TEST_F(ManualRun, MarksWaitForTheUserWithoutTimeOut)
 {
     connectFor(1, 1);
-    start();
+    startManual();
     ASSERT_TRUE(waitSeen(0));
     clock.advance(10 * skylomaincontrol::kCalibReportTimeoutMs);
     ctl->OnTimer();
@@ -236,7 +192,7 @@ TEST_F(ManualRun, MarksWaitForTheUserWithoutTimeOut)
 TEST_F(ManualRun, StrayAndDuplicateReportsDoNotAdvanceTheMarks)
 {
     connectFor(1, 1);
-    start();
+    startManual();
     ASSERT_TRUE(waitSeen(0));
     holdUntilComplete();
     ASSERT_EQ(dlg()->currentIndex(), 1);
@@ -263,7 +219,7 @@ TEST_F(ManualRun, StrayAndDuplicateReportsDoNotAdvanceTheMarks)
 TEST_F(ManualRun, ModelWithoutCameraRowForTheTopFails)
 {
     connectFor(1, 1);
-    start();
+    startManual();
     // A camera turned so that the window's upper part lies beyond the frame's right edge.
     const cv::Point2f screen[4] = {{0, 0}, {1919, 0}, {1919, 1079}, {0, 1079}};
     const cv::Point2f camera[4] = {{3000, 100}, {3000, 700}, {300, 700}, {300, 100}};
@@ -287,7 +243,7 @@ TEST_F(ManualRun, ModelWithoutCameraRowForTheTopFails)
 TEST_F(ManualRun, BackFromBeyondTheLastMarkAsksForItAgain)
 {
     connectFor(1, 1);
-    start();
+    startManual();
     for (int i = 0; i < 15; ++i)
         touch(i);
     ASSERT_TRUE(waitSeen(15));
@@ -309,7 +265,7 @@ TEST_F(ManualRun, TwoModulesOneAfterTheOther)
 {
     connectFor(2, 2);
     module(1).setHoldMarks(true);
-    start();
+    startManual();
     // Both displays have the same size, so module 1's window shows the same marks.
     camsim::loadManualCalibration(module(1), scene(), m_fMarks, 16);
     for (int i = 0; i < 16; ++i)
@@ -328,3 +284,65 @@ TEST_F(ManualRun, TwoModulesOneAfterTheOther)
     }
     EXPECT_EQ(ctl->getThreadState(), etaTRACKING);
 }
+
+namespace {
+
+struct HostileReport
+{
+    const char *name;
+    uint32_t mark;
+    bool duringRepaint; // while the mark's early finish repaints the window
+};
+
+class HostileMarkReport : public ManualRunFixture, public ::testing::WithParamInterface<HostileReport>
+{
+};
+
+} // namespace
+
+// Finished-mark reports of marks that are not awaited, from a faulty module, while mark 2 is
+// watched: each is ignored, the run goes on to its record and no other mark is asked for.
+TEST_P(HostileMarkReport, IsIgnoredAndTheRunGoesOn)
+{
+    const HostileReport c = GetParam();
+    connectFor(1, 1);
+    startManual();
+    touch(0);
+    touch(1);
+    ASSERT_TRUE(waitSeen(2));
+    QVector<int> expected = {0, 1, 2};
+    if (c.duringRepaint) {
+        // The module finishes mark 2 early: the window repaints before asking for it again,
+        // and the stray report comes meanwhile.
+        QByteArray stray(4, 0);
+        le::put32(reinterpret_cast<unsigned char *>(stray.data()), c.mark);
+        QMetaObject::invokeMethod(
+            ctl.get(), [this, stray] { ctl->slotMCNextStep(stray, 4, 0); }, Qt::QueuedConnection);
+        QByteArray two(4, 0);
+        two[0] = 2;
+        ctl->slotMCNextStep(two, 4, 0);
+        expected.append(2);
+        ASSERT_TRUE(waitFor([this] { return module(0).markRequests().size() == 4; }));
+        ASSERT_TRUE(waitSeen(2));
+    } else {
+        module(0).sendMarkEnd(c.mark); // comes before mark 2's own end
+    }
+    for (int i = 2; i < 16; ++i)
+        touch(i);
+    ASSERT_TRUE(waitRunOver());
+    for (int i = 3; i < 16; ++i)
+        expected.append(i);
+    EXPECT_EQ(module(0).markRequests(), expected);
+    EXPECT_EQ(module(0).count(CMD_SET_CALIB_PARAMETER), 1);
+    EXPECT_TRUE(prompt.m_shown.isEmpty());
+    EXPECT_EQ(ctl->getThreadState(), etaTRACKING);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, HostileMarkReport,
+                         ::testing::Values(HostileReport{"minus_one", 0xFFFFFFFFu, false},
+                                           HostileReport{"the_count", 16, false},
+                                           HostileReport{"largest", 0x7FFFFFFFu, false},
+                                           HostileReport{"already_done", 0, false},
+                                           HostileReport{"minus_one_during_repaint", 0xFFFFFFFFu, true},
+                                           HostileReport{"same_mark_during_repaint", 2, true}),
+                         [](const ::testing::TestParamInfo<HostileReport> &info) { return info.param.name; });

@@ -1,5 +1,6 @@
 // Receive loops: live frames, the gain queue, touch packets, start and stop, hostile packets.
 #include "CamDevFixture.h"
+#include "LogCapture.h"
 
 #include <QMutex>
 #include <QStringList>
@@ -247,28 +248,6 @@ TEST_F(CamReceiveTest, LoopKeepsTheModeItWasStartedWith)
     EXPECT_FALSE(m.hasIn(kEpLive));
 }
 
-namespace {
-
-QMutex g_logMutex;
-QStringList g_log;
-
-void collectLog(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    QMutexLocker lock(&g_logMutex);
-    g_log << text;
-}
-
-int linesWith(const QString &part)
-{
-    QMutexLocker lock(&g_logMutex);
-    int n = 0;
-    for (const QString &line : g_log)
-        n += line.contains(part) ? 1 : 0;
-    return n;
-}
-
-} // namespace
-
 // A module sending bad packets without end logs the first few of each kind in full, then one
 // count line per second.
 TEST_F(CamReceiveTest, DropLogsAreRateLimitedPerModuleAndKind)
@@ -280,8 +259,7 @@ TEST_F(CamReceiveTest, DropLogsAreRateLimitedPerModuleAndKind)
     const CamPacket badEnd = packetOf(CamSimModule::makePacket(RES_MC_PATTERN_END, -1));
     const CamPacket badImage = packetOf(imagePacket(DAT_IMG, -1, 504, kLiveFrameSize, 1));
     const CamPacket unknown = packetOf(CamSimModule::makePacket(0x7777, 0));
-    g_log.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(collectLog);
+    testsupport::LogCapture log;
     for (int i = 0; i < 50; ++i)
         link->dispatchPacket(&badTouch, kCamPacketSize, 0);
     for (int i = 0; i < 3; ++i)
@@ -293,25 +271,22 @@ TEST_F(CamReceiveTest, DropLogsAreRateLimitedPerModuleAndKind)
     }
     clock.advance(DropLog::kSummaryMs);
     link->dispatchPacket(&badTouch, kCamPacketSize, 0);
-    qInstallMessageHandler(previous);
-    EXPECT_EQ(linesWith("DAT_TC_DUAL_MODE dropped"), 5 + 3);
-    EXPECT_EQ(linesWith("RES_MC_PATTERN_END dropped"), 5);
-    EXPECT_EQ(linesWith("image packet dropped"), 5);
-    EXPECT_EQ(linesWith("[0x7777]"), 5);
-    EXPECT_EQ(linesWith("module 0 drops more DAT_TC_DUAL_MODE packets; from now on counted"), 1);
-    EXPECT_EQ(linesWith("module 1 drops more DAT_TC_DUAL_MODE packets"), 0);
-    EXPECT_EQ(linesWith("module 0 dropped 46 more DAT_TC_DUAL_MODE packets (51 in all)"), 1);
+    EXPECT_EQ(log.linesWith("DAT_TC_DUAL_MODE dropped"), 5 + 3);
+    EXPECT_EQ(log.linesWith("RES_MC_PATTERN_END dropped"), 5);
+    EXPECT_EQ(log.linesWith("image packet dropped"), 5);
+    EXPECT_EQ(log.linesWith("[0x7777]"), 5);
+    EXPECT_EQ(log.linesWith("module 0 drops more DAT_TC_DUAL_MODE packets; from now on counted"), 1);
+    EXPECT_EQ(log.linesWith("module 1 drops more DAT_TC_DUAL_MODE packets"), 0);
+    EXPECT_EQ(log.linesWith("module 0 dropped 46 more DAT_TC_DUAL_MODE packets (51 in all)"), 1);
     EXPECT_EQ(link->dropLog().total(0, DropLog::eTouchPacket), 51);
     EXPECT_EQ(link->dropLog().total(1, DropLog::eTouchPacket), 3);
     EXPECT_EQ(link->dropLog().total(1, DropLog::eImagePacket), 7);
     // Known packets are traced every time.
-    g_log.clear();
+    log.clear();
     const CamPacket ack = packetOf(CamSimModule::makePacket(RES_ACK, 0));
-    qInstallMessageHandler(collectLog);
     for (int i = 0; i < 8; ++i)
         link->dispatchPacket(&ack, kCamPacketSize, 0);
-    qInstallMessageHandler(previous);
-    EXPECT_EQ(linesWith("RES_ACK"), 8);
+    EXPECT_EQ(log.linesWith("RES_ACK"), 8);
 }
 
 TEST_F(CamReceiveTest, TouchPacketsReachTheCallbackOnlyWithSaneLengths)

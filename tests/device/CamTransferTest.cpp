@@ -1,5 +1,6 @@
 // Calibration images with lost packets, the calibration commands and the exclusion mask.
 #include "CamDevFixture.h"
+#include "LogCapture.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -180,6 +181,54 @@ TEST_F(CamTransferTest, ResentPacketsCountOnlyWhenStoredInTheRunBeingResent)
     EXPECT_EQ(fb[imagePacketOffset(10)], 0);
     link->ReceiveACProcHID(&end, 512, 0);
     EXPECT_EQ(partRequests(m).last(), (Part{101, 0, 23}));
+}
+
+// A packet that never comes, not even resent: the image is given up after its resends, whose
+// log lines are rate-limited; the next image's first resends are logged in full again.
+TEST_F(CamTransferTest, ImagePartThatNeverComesIsGivenUpAfterItsResends)
+{
+    CamSimModule &m = addModule("A");
+    open();
+    m.loseImagePacket(77);
+    QSignalSpy frames(link.get(), &CamDevCtrl::sigACNewFrame);
+    testsupport::LogCapture log;
+    link->StartRecvThread(false, 0);
+    for (int image = 1; image <= 2; ++image) {
+        SCOPED_TRACE(image);
+        m.clearReceived();
+        link->send_ac_sendimg(101, 0, 0);
+        ASSERT_TRUE(waitFor([&] { return !link->isImageTransferActive(); }));
+        EXPECT_EQ(m.count(CMD_AC_SENDIMG_PART), CamDevCtrl::kMaxResendRounds);
+        EXPECT_EQ(partRequests(m).last(), (Part{101, 77, 77}));
+        EXPECT_EQ(log.linesWith("missed seq: num = 1, num_run = 1"), image * DropLog::kBurst);
+        EXPECT_EQ(log.linesWith("CMD_AC_SENDIMG_PART"), image * DropLog::kBurst);
+        EXPECT_EQ(log.linesWith("image 101 given up"), image);
+    }
+    link->StopRecvThread();
+    EXPECT_EQ(frames.size(), 0);
+}
+
+// The receive threads stop (the run was given up): the transfer ends with them, and what the
+// module still sends for it asks for nothing more.
+TEST_F(CamTransferTest, StoppingTheReceiveThreadsEndsAnUnfinishedTransfer)
+{
+    CamSimModule &m = addModule("A");
+    open();
+    m.setSilent(true); // the test plays the module
+    link->send_ac_sendimg(101, 0, 0);
+    const CamPacket end = packetOf(CamSimModule::makePacket(DAT_AC_IMGEND, 0));
+    const CamPacket partEnd = packetOf(CamSimModule::makePacket(DAT_AC_IMAGE_PART_END, 0));
+    link->ReceiveACProcHID(&end, 512, 0); // nothing of group 0 came: all of it is asked for
+    ASSERT_EQ(partRequests(m).size(), 1);
+    ASSERT_TRUE(link->isImageTransferActive());
+    link->StopRecvThread();
+    EXPECT_FALSE(link->isImageTransferActive());
+    link->StartRecvThread(false, 0);
+    link->dispatchPacket(&partEnd, 512, 0);
+    link->dispatchPacket(&end, 512, 0);
+    link->StopRecvThread();
+    EXPECT_EQ(partRequests(m).size(), 1);
+    EXPECT_EQ(m.count(CMD_AC_SENDIMG), 1);
 }
 
 TEST_F(CamTransferTest, ReportsWithoutAnAwaitedImageAreIgnored)

@@ -272,6 +272,19 @@ void CamSimModule::dropOnResend(int index, int times)
     m_dropOnResend[index] = times;
 }
 
+void CamSimModule::loseImagePacket(int index)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lost.insert(index);
+}
+
+void CamSimModule::sendMarkEnd(uint32_t mark)
+{
+    QByteArray value(4, 0);
+    put32(value, 0, mark);
+    pushPacket(kEpIn, makePacket(RES_MC_PATTERN_END, 4, value));
+}
+
 void CamSimModule::setShortImagePackets(const QSet<int> &indices)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -474,7 +487,7 @@ void CamSimModule::sendImageGroup(int imageCode, int group)
     if (group < kCalibImageGroups) {
         const QByteArray image = m_images.value(imageCode, blankImage());
         for (int i = group * kImagePacketsPerGroup; i < (group + 1) * kImagePacketsPerGroup; ++i) {
-            if (m_drop.contains(i))
+            if (m_drop.contains(i) || m_lost.contains(i))
                 continue;
             queue(kEpIn, imagePacket(DAT_AC_IMAGE, image, i, kCalibImageSize),
                   m_short.contains(i) ? 100 : 512);
@@ -487,6 +500,8 @@ void CamSimModule::sendImageRun(int imageCode, int first, int last)
 {
     const QByteArray image = m_images.value(imageCode, blankImage());
     for (int i = qMax(0, first); i <= last && i < kCalibImagePackets; ++i) {
+        if (m_lost.contains(i))
+            continue;
         int &drops = m_dropOnResend[i];
         if (drops > 0) {
             --drops;

@@ -94,8 +94,11 @@ public:
     void setDuplicateReports(bool duplicate);
     void setUnsolicitedBeforeReply(const QVector<QByteArray> &packets); // before each awaited reply
     void dropImagePackets(const QSet<int> &indices);                    // dropped in their group
-    void dropOnResend(int index, int times);             // also dropped on the first `times` resends
-    void setShortImagePackets(const QSet<int> &indices); // sent as short transfers
+    void dropOnResend(int index, int times); // also dropped on the first `times` resends
+    void loseImagePacket(int index);         // never sent, in its group nor resent
+    // A finished-mark report of any number, as a faulty module may send it.
+    void sendMarkEnd(uint32_t mark);
+    void setShortImagePackets(const QSet<int> &indices);                  // sent as short transfers
     void setMaskFault(MaskFault fault, int chunk, int shortLength = 100); // shortLength: Short only
     void setDropLiveFrameEnd(bool drop);                  // live frames come without DAT_IMGEND
     void setClaimFailure(int interfaceNumber, int error); // error is a libusb value, 0 for none
@@ -171,6 +174,7 @@ private:
     QVector<QByteArray> m_unsolicited;
     QSet<int> m_drop;
     QMap<int, int> m_dropOnResend;
+    QSet<int> m_lost;
     QSet<int> m_short;
     MaskFault m_maskFault = MaskFault::None;
     int m_nMaskFaultChunk = -1;
