@@ -2,6 +2,7 @@
 // never lets a save put values it did not read in the file's place; a lock that is junk or
 // cannot be written gives up at once and says why.
 #include "FakeDisplaySource.h"
+#include "LogCapture.h"
 #include "TempDataFolder.h"
 #include "foundation/ConfigFileRW.h"
 #include "platform/MemoryFiles.h"
@@ -18,8 +19,10 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <utility>
 
 using testsupport::FakeDisplaySource;
+using testsupport::LogCapture;
 using testsupport::TempDataFolder;
 
 namespace {
@@ -28,13 +31,6 @@ const QByteArray kConfig = "[Device]\nCount=2\n[Configuration]\nStart_Program=1\
                            "Pen_Touch_Mode=1\n";
 const QByteArray kParam = "[Configuration]\nLensSelect=1\nCheckCeiling=0\nCheckRear=1\nMonitor=0\n"
                           "SerialNumber1=SER-A\nSerialNumber2=SER-B\n";
-
-QStringList g_log;
-
-void collectLog(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_log.append(message);
-}
 
 // A file-size limit on this process while it lives: a write past it fails ("File too large")
 // instead of ending the process.
@@ -158,11 +154,10 @@ TEST_F(ConfigFileRWFailedReadTest, ReadThatFailsIsLoggedAndNeverSavedOver)
         SCOPED_TRACE(c.name);
         m_folder.writeFile("config.ini", kConfig);
         m_folder.writeFile("param.ini", kParam);
-        g_log.clear();
         std::unique_ptr<ConfigFileRW> store;
         QStringList failures;
+        LogCapture log;
         {
-            const QtMessageHandler previous = qInstallMessageHandler(collectLog);
             const auto fault = c.fault();
             store = std::make_unique<ConfigFileRW>();
             store->loadParam();
@@ -172,12 +167,14 @@ TEST_F(ConfigFileRWFailedReadTest, ReadThatFailsIsLoggedAndNeverSavedOver)
                 EXPECT_EQ(store->getSavedSerial(1), QByteArray("SER-B"));
                 failures = saveAll(*store); // the temporary folder is still unusable
             }
-            qInstallMessageHandler(previous);
         }
         if (c.reason) {
-            for (const char *name : {"config.ini", "param.ini"}) {
-                const QStringList lines = g_log.filter(file(name)).filter("cannot read").filter(c.reason);
-                EXPECT_EQ(lines.size(), 1) << name << "\n" << g_log.join("\n").toStdString();
+            const std::pair<const char *, const char *> loads[] = {{"loadConfig()", "config.ini"},
+                                                                   {"loadParam()", "param.ini"}};
+            for (const auto &load : loads) {
+                const QString line = log.lineStartingWith(
+                    QStringLiteral("ConfigFileRW::%1: cannot read %2:").arg(load.first, file(load.second)));
+                EXPECT_TRUE(line.contains(c.reason)) << load.first << ": " << line.toStdString();
             }
             // Nothing read: the start values.
             EXPECT_EQ(store->getNumOfCamDevice(), 0);
