@@ -2,6 +2,7 @@
 // reports every save that did not land. Tests run as root, so every "cannot write" case is one
 // that root cannot write either: a folder, a pipe or a device where a file should be, a file
 // where the folder should be, a lock held by a running program or that is no file.
+#include "ConfigFileRWSampleFiles.h"
 #include "FakeDisplaySource.h"
 #include "TempDataFolder.h"
 #include "foundation/ConfigFileRW.h"
@@ -24,15 +25,12 @@
 #include <functional>
 #include <memory>
 
+using configsamples::kConfig;
+using configsamples::kParam;
 using testsupport::FakeDisplaySource;
 using testsupport::TempDataFolder;
 
 namespace {
-
-const QByteArray kConfig = "[Device]\nCount=2\n[Configuration]\nStart_Program=1\nLanguageID=5\nPenSelect=1\n"
-                           "Pen_Touch_Mode=1\n";
-const QByteArray kParam = "[Configuration]\nLensSelect=1\nCheckCeiling=0\nCheckRear=1\nMonitor=0\n"
-                          "SerialNumber1=SER-A\nSerialNumber2=SER-B\n";
 
 class ConfigFileRWBadFilesTest : public ::testing::Test
 {

@@ -1,6 +1,7 @@
 // Reads and saves that the machine stops part way: a load that cannot read a file says why and
 // never lets a save put values it did not read in the file's place; a lock that is junk or
 // cannot be written gives up at once and says why.
+#include "ConfigFileRWSampleFiles.h"
 #include "FakeDisplaySource.h"
 #include "LogCapture.h"
 #include "TempDataFolder.h"
@@ -21,16 +22,13 @@
 #include <memory>
 #include <utility>
 
+using configsamples::kConfig;
+using configsamples::kParam;
 using testsupport::FakeDisplaySource;
 using testsupport::LogCapture;
 using testsupport::TempDataFolder;
 
 namespace {
-
-const QByteArray kConfig = "[Device]\nCount=2\n[Configuration]\nStart_Program=1\nLanguageID=5\nPenSelect=1\n"
-                           "Pen_Touch_Mode=1\n";
-const QByteArray kParam = "[Configuration]\nLensSelect=1\nCheckCeiling=0\nCheckRear=1\nMonitor=0\n"
-                          "SerialNumber1=SER-A\nSerialNumber2=SER-B\n";
 
 // A file-size limit on this process while it lives: a write past it fails ("File too large")
 // instead of ending the process.
