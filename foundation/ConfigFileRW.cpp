@@ -87,12 +87,30 @@ QString ConfigFileRW::getParamFilePath() const
     return settingsFolder() + "/param.ini";
 }
 
+bool ConfigFileRW::takeRead(const configini::IniRead &ini, const QString &path, const char *where,
+                            QString &unread)
+{
+    if (ini.ok()) {
+        unread.clear();
+        return true;
+    }
+    // What is in memory now is not what the file holds: no save may put it in the file's place.
+    unread = ini.error();
+    qDebug().noquote() << QStringLiteral("ConfigFileRW::%1: cannot read").arg(QLatin1String(where))
+                       << path + ":" << unread << "- it is not saved over until it is read";
+    return false;
+}
+
 void ConfigFileRW::loadConfig()
 {
     const QString path = getConfigFilePath();
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path)) {
+        m_sConfigUnread.clear();
         return;
+    }
     configini::IniRead ini(path);
+    if (!takeRead(ini, path, "loadConfig()", m_sConfigUnread))
+        return;
     QSettings &s = ini.settings();
     s.beginGroup("Device");
     if (s.contains("Count")) {
@@ -116,9 +134,13 @@ void ConfigFileRW::loadConfig()
 void ConfigFileRW::loadParam()
 {
     const QString path = getParamFilePath();
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path)) {
+        m_sParamUnread.clear();
         return;
+    }
     configini::IniRead ini(path);
+    if (!takeRead(ini, path, "loadParam()", m_sParamUnread))
+        return;
     QSettings &s = ini.settings();
     s.beginGroup("Configuration");
     if (s.contains("LensSelect"))
@@ -143,40 +165,46 @@ void ConfigFileRW::loadParam()
     s.endGroup();
 }
 
-bool ConfigFileRW::finishSave(configini::IniSave &ini, const char *where)
+bool ConfigFileRW::saveKeys(const QString &path, const QString &unread, const char *where, const Keys &keys)
 {
-    if (ini.commit())
-        return true;
+    QString error;
+    if (!unread.isEmpty()) {
+        error = QStringLiteral("it could not be read (%1), so its values are not known").arg(unread);
+    } else {
+        configini::IniSave ini(path, m_nLockWaitMs);
+        for (const auto &key : keys)
+            ini.setValue(key.first, key.second);
+        if (ini.commit())
+            return true;
+        error = ini.error();
+    }
     qDebug().noquote() << QStringLiteral("ConfigFileRW::%1: not saved to").arg(QLatin1String(where))
-                       << ini.path() + ":" << ini.error();
+                       << path + ":" << error;
     m_bSaveFailed = true;
-    m_sLastSaveFailure = ini.path() + ": " + ini.error();
+    m_sLastSaveFailure = path + ": " + error;
     if (m_saveFailureHandler)
-        m_saveFailureHandler(ini.path(), ini.error());
+        m_saveFailureHandler(path, error);
     return false;
 }
 
 bool ConfigFileRW::saveNumOfCamDevice()
 {
-    configini::IniSave ini(getConfigFilePath(), m_nLockWaitMs);
-    ini.setValue("Device/Count", number(m_nNumDevice));
-    return finishSave(ini, "saveNumOfCamDevice()");
+    return saveKeys(getConfigFilePath(), m_sConfigUnread, "saveNumOfCamDevice()",
+                    {{"Device/Count", number(m_nNumDevice)}});
 }
 
 bool ConfigFileRW::saveConfig()
 {
-    configini::IniSave ini(getConfigFilePath(), m_nLockWaitMs);
-    ini.setValue("Configuration/Start_Program", number(m_bStartProgram ? 1 : 0));
-    ini.setValue("Configuration/LanguageID", number(m_nLanguageID));
-    ini.setValue("Configuration/PenSelect", number(m_nPenSelect));
-    return finishSave(ini, "saveConfig()");
+    return saveKeys(getConfigFilePath(), m_sConfigUnread, "saveConfig()",
+                    {{"Configuration/Start_Program", number(m_bStartProgram ? 1 : 0)},
+                     {"Configuration/LanguageID", number(m_nLanguageID)},
+                     {"Configuration/PenSelect", number(m_nPenSelect)}});
 }
 
 bool ConfigFileRW::savePenTouchMode()
 {
-    configini::IniSave ini(getConfigFilePath(), m_nLockWaitMs);
-    ini.setValue("Configuration/Pen_Touch_Mode", number(m_nPenTouchMode));
-    return finishSave(ini, "savePenTouchMode()");
+    return saveKeys(getConfigFilePath(), m_sConfigUnread, "savePenTouchMode()",
+                    {{"Configuration/Pen_Touch_Mode", number(m_nPenTouchMode)}});
 }
 
 bool ConfigFileRW::saveParamAll(int deviceCount)
@@ -187,17 +215,16 @@ bool ConfigFileRW::saveParamAll(int deviceCount)
             qDebug() << "ConfigFileRW::saveParamAll():" << i << SerialText::text(m_savedSerial[i]);
         }
     }
-    configini::IniSave ini(getParamFilePath(), m_nLockWaitMs);
-    ini.setValue("Configuration/LensSelect", number(m_nLensSelect));
-    ini.setValue("Configuration/CheckCeiling", number(m_bCheckCeiling ? 1 : 0));
-    ini.setValue("Configuration/CheckRear", number(m_bCheckRear ? 1 : 0));
-    ini.setValue("Configuration/Monitor", number(m_nMonitor));
+    Keys keys = {{"Configuration/LensSelect", number(m_nLensSelect)},
+                 {"Configuration/CheckCeiling", number(m_bCheckCeiling ? 1 : 0)},
+                 {"Configuration/CheckRear", number(m_bCheckRear ? 1 : 0)},
+                 {"Configuration/Monitor", number(m_nMonitor)}};
     if (deviceCount == 2) {
         for (int i = 1; i <= 2; ++i)
-            ini.setValue(QString::asprintf("Configuration/SerialNumber%d", i),
-                         QString::fromLocal8Bit(SerialText::text(m_savedSerial[i - 1])));
+            keys.push_back({QString::asprintf("Configuration/SerialNumber%d", i),
+                            QString::fromLocal8Bit(SerialText::text(m_savedSerial[i - 1]))});
     }
-    return finishSave(ini, "saveParamAll()");
+    return saveKeys(getParamFilePath(), m_sParamUnread, "saveParamAll()", keys);
 }
 
 void ConfigFileRW::setDeviceConnected(int i, bool connected)

@@ -6,16 +6,19 @@
 
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace configini {
-class IniSave;
+class IniRead;
 }
 
 // The program's one settings store: config.ini (user choices, device count) and param.ini
 // (installation geometry, saved serials) in the edition's folder, plus a record of each
 // connected camera module. Every load reads the file again; every save rewrites its keys.
 // A save that cannot be made (locked, unwritable, no regular file) is skipped, logged and
-// reported; the values stay in memory.
+// reported; the values stay in memory. A file that a load could not read is not saved over
+// (its values in memory are not its own) until a load reads it.
 class ConfigFileRW
 {
 public:
@@ -74,8 +77,11 @@ public:
     void setMonitor(int monitor) { m_nMonitor = monitor; }
 
 private:
+    using Keys = std::vector<std::pair<QString, QString>>;
+
     QString settingsFolder() const;
-    bool finishSave(configini::IniSave &ini, const char *where);
+    bool takeRead(const configini::IniRead &ini, const QString &path, const char *where, QString &unread);
+    bool saveKeys(const QString &path, const QString &unread, const char *where, const Keys &keys);
 
     int m_nNumDevice = 0;
     bool m_bStartProgram = false;
@@ -91,6 +97,9 @@ private:
     std::array<DeviceRecord, 2> m_device;
 
     int m_nLockWaitMs;
+    // Why the last load of each file could not read it; empty once one has (or it is missing).
+    QString m_sConfigUnread;
+    QString m_sParamUnread;
     bool m_bSaveFailed = false;
     QString m_sLastSaveFailure;
     SaveFailureHandler m_saveFailureHandler;

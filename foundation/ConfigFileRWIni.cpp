@@ -1,48 +1,25 @@
 #include "foundation/ConfigFileRWIni.h"
 
+#include "platform/MemoryFiles.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
-
-#include <algorithm>
+#include <QTemporaryFile>
 
 namespace configini {
 
 namespace {
 
+// About the size of the lock Qt writes: a process id, a program name and a host name.
+constexpr int kLockProbeBytes = 64;
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r';
-}
-
-// A group name that ends in a separator or holds an empty level ("[Configuration/]",
-// "[A//B]", also escaped or spaced) makes Qt's settings lose keys of other groups.
-bool hidesOtherGroups(const char *p, int n)
-{
-    QByteArray name;
-    for (int i = 0; i < n; ++i) {
-        const char c = p[i];
-        if (c == ' ' || c == '\t')
-            continue;
-        if (c == '%') {
-            const QByteArray rest = QByteArray::fromRawData(p + i + 1, n - i - 1).toUpper();
-            if (rest.startsWith("2F") || rest.startsWith("5C")) {
-                name.append('/');
-                i += 2;
-                continue;
-            }
-            if (rest.startsWith("U002F") || rest.startsWith("U005C")) {
-                name.append('/');
-                i += 5;
-                continue;
-            }
-        }
-        name.append(c == '\\' ? '/' : c);
-    }
-    return name.endsWith('/') || name.contains("//");
 }
 
 // Whether Qt's INI reader takes the line on its own, without hiding the lines after it.
@@ -60,7 +37,6 @@ bool keepLine(const char *p, int n)
         --end;
     // Group names and keys alike: an escape takes the next byte, a quote runs to the next
     // quote, even across lines, and a ';' outside quotes begins a comment.
-    const int first = i;
     const bool group = p[i] == '[';
     bool inQuote = false;
     bool hasEquals = false;
@@ -84,19 +60,34 @@ bool keepLine(const char *p, int n)
         return false;
     if (!group)
         return hasEquals;
-    const char *close = hasClose ? std::find(p + first + 1, p + end, ']') : p + end;
-    return hasClose && !hidesOtherGroups(p + first + 1, static_cast<int>(close - (p + first + 1)));
+    return hasClose;
 }
 
-QString lockErrorText(QLockFile::LockError error)
+// Qt's lock says only that it could not write its file; a file of the same size written
+// beside it says why (a full disk, a file-size limit).
+QString lockWriteError(const QString &folder)
+{
+    QTemporaryFile probe(folder + QStringLiteral("/.lock-probe-XXXXXX"));
+    const QByteArray bytes(kLockProbeBytes, '\n');
+    if (!probe.open())
+        return probe.errorString();
+    if (probe.write(bytes) != bytes.size() || !probe.flush())
+        return probe.errorString();
+    return QString();
+}
+
+QString lockErrorText(QLockFile::LockError error, const QString &folder)
 {
     switch (error) {
     case QLockFile::LockFailedError:
         return QStringLiteral("the settings are locked by another program");
     case QLockFile::PermissionError:
         return QStringLiteral("the lock file cannot be created");
-    default:
-        return QStringLiteral("the lock file cannot be used");
+    default: {
+        const QString reason = lockWriteError(folder);
+        return reason.isEmpty() ? QStringLiteral("the lock file cannot be used")
+                                : QStringLiteral("the lock file cannot be written: %1").arg(reason);
+    }
     }
 }
 
@@ -161,9 +152,21 @@ bool readRaw(const QString &path, QByteArray &raw, bool *cut, QString *error)
             *error = file.errorString();
         return false;
     }
-    raw = file.read(qMin<qint64>(file.size(), kMaxFileBytes)); // not a buffer of the largest size
-    if (file.size() > kMaxFileBytes) {
-        qDebug() << "configini::readRaw()" << path << "read up to" << kMaxFileBytes << "of" << file.size()
+    const qint64 size = file.size();
+    const qint64 wanted = qMin<qint64>(size, kMaxFileBytes);
+    raw = file.read(wanted); // not a buffer of the largest size
+    // A read that stops early would pass for a shorter file, and its missing keys for absent.
+    if (raw.size() != wanted) {
+        if (error)
+            *error = QStringLiteral("only %1 of its %2 bytes could be read: %3")
+                         .arg(raw.size())
+                         .arg(wanted)
+                         .arg(file.errorString());
+        raw.clear();
+        return false;
+    }
+    if (size > kMaxFileBytes) {
+        qDebug() << "configini::readRaw()" << path << "read up to" << kMaxFileBytes << "of" << size
                  << "bytes";
         if (cut)
             *cut = true;
@@ -175,23 +178,43 @@ bool readRaw(const QString &path, QByteArray &raw, bool *cut, QString *error)
 IniRead::IniRead(const QString &path)
 {
     // Qt reads a private copy of the bytes checked here: never a pipe or a device, never text
-    // that hides keys, never what it cached of the path from before.
+    // that hides keys, never what it kept of a name from an earlier read (it keeps what it
+    // read of each name, and takes a file of the same size and time for unchanged).
     QByteArray raw;
     bool cut = false;
-    if (readRaw(path, raw, &cut)) {
-        const QByteArray text = cleanText(raw, &m_bCleaned);
-        m_bCleaned = m_bCleaned || cut;
-        if (m_bCleaned)
-            qDebug() << "configini::IniRead()" << path
-                     << "holds lines that are no settings; they are skipped";
-        if (m_copy.open()) {
-            m_copy.write(text);
-            m_copy.flush();
-        }
-    } else {
-        m_copy.open();
+    if (!readRaw(path, raw, &cut, &m_sError))
+        return;
+    bool cleaned = false;
+    const QByteArray text = cleanText(raw, &cleaned);
+    if (cleaned || cut)
+        qDebug() << "configini::IniRead()" << path << "holds lines that are no settings; they are skipped";
+    QString error;
+    m_nCopy = platform::memoryFiles().create(text, &error);
+    if (m_nCopy < 0) {
+        m_sError = QStringLiteral("no copy of it can be held in memory: %1").arg(error);
+        return;
     }
-    m_pSettings = openSettings(m_copy.fileName());
+    m_sCopyName = platform::memoryFiles().name(m_nCopy);
+    m_pSettings = openSettings(m_sCopyName);
+    // Qt parses a group's lines only when a key is first looked up, and takes them from the
+    // group whose name sorts nearest before the key: a subgroup ("[Configuration/Old]") would
+    // hide the later keys of its parent. Every group parsed now, each key is found where it is.
+    m_pSettings->allKeys();
+    if (m_pSettings->status() == QSettings::AccessError)
+        m_sError = QStringLiteral("its copy in memory cannot be read");
+}
+
+IniRead::~IniRead()
+{
+    if (m_pSettings) {
+        // The copy's name comes back with a later copy: emptied, and Qt told so, before it
+        // goes, it leaves nothing that Qt would take for the later one.
+        QFile::resize(m_sCopyName, 0);
+        m_pSettings->sync();
+        m_pSettings.reset();
+    }
+    if (m_nCopy >= 0)
+        platform::memoryFiles().close(m_nCopy);
 }
 
 IniSave::IniSave(const QString &path, int lockWaitMs) : m_sPath(path)
@@ -222,10 +245,15 @@ bool IniSave::prepare(int lockWaitMs)
         m_sError = QStringLiteral("its lock %1 is not a file").arg(lockPath);
         return false;
     }
+    if (lockInfo.size() > kMaxLockBytes) {
+        m_sError =
+            QStringLiteral("its lock %1 is no lock: it holds %2 bytes").arg(lockPath).arg(lockInfo.size());
+        return false;
+    }
     // The same lock as Qt's own settings writes take; held until the file is replaced.
     m_pLock = std::make_unique<QLockFile>(lockPath);
     if (!m_pLock->tryLock(qMax(0, lockWaitMs))) {
-        m_sError = lockErrorText(m_pLock->error());
+        m_sError = lockErrorText(m_pLock->error(), info.absolutePath());
         return false;
     }
     if (info.exists() && !info.isFile()) {

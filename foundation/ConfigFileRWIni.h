@@ -18,30 +18,41 @@ constexpr int kMaxLineBytes = 4096;
 constexpr int kMaxFileBytes = 4 * 1024 * 1024;
 // How long a save waits for the file's lock before it gives up.
 constexpr int kLockWaitMs = 250;
+// A lock holds a process id, a program name and a host name: a larger file is junk, and Qt's
+// lock would read all of it on every try.
+constexpr qint64 kMaxLockBytes = 4096;
 
 // The INI text without what would hide other keys from Qt's reader: a NUL byte ends a line,
 // and a line is dropped when it is longer than kMaxLineBytes, leaves a quote open, ends in an
 // escape (which joins the next line to it), opens a group name without closing it, or holds
-// no '=' (no key, no group, no comment).
+// no '=' (no key, no group, no comment). Group lines that Qt reads are kept, whatever their
+// names.
 QByteArray cleanText(const QByteArray &raw, bool *changed = nullptr);
 
-// Reads up to kMaxFileBytes of a file (cut: there was more); false when it is not a readable
-// regular file.
+// Reads up to kMaxFileBytes of a file (cut: there was more); false, with *error saying why,
+// when it is not a regular file or cannot be read whole.
 bool readRaw(const QString &path, QByteArray &raw, bool *cut = nullptr, QString *error = nullptr);
 
-// An INI file opened for reading: Qt reads a temporary copy of its cleaned text, and the
-// file itself stays as it is.
+// An INI file opened for reading: Qt reads a copy of its cleaned text held in memory, every
+// group of it before the first lookup, and the file itself stays as it is.
 class IniRead
 {
 public:
     explicit IniRead(const QString &path);
+    ~IniRead();
+    IniRead(const IniRead &) = delete;
+    IniRead &operator=(const IniRead &) = delete;
+
+    // False when the file could not be read whole; error() says why, and settings() is empty.
+    bool ok() const { return m_sError.isEmpty(); }
+    const QString &error() const { return m_sError; }
     QSettings &settings() { return *m_pSettings; }
-    bool cleaned() const { return m_bCleaned; }
 
 private:
-    QTemporaryFile m_copy;
+    int m_nCopy = -1;
+    QString m_sCopyName;
+    QString m_sError;
     std::unique_ptr<QSettings> m_pSettings;
-    bool m_bCleaned = false;
 };
 
 // One save of keys into an INI file. The constructor creates the folder, waits at most

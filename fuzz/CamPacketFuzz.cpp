@@ -4,10 +4,10 @@
 // any packet. Single-threaded: what a receive loop would read is pumped here.
 #include "CamSimBus.h"
 #include "CamSimModule.h"
+#include "FakeTime.h"
 #include "device/CamDevCtrl.h"
 #include "device/CamRecords.h"
 #include "foundation/ConfigFileRW.h"
-#include "platform/Sleeper.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -19,12 +19,6 @@
 #include <memory>
 
 namespace {
-
-class NoSleep : public platform::Sleeper
-{
-public:
-    void sleepMs(int) override {}
-};
 
 struct Rig
 {
@@ -69,8 +63,10 @@ struct Rig
         });
     }
 
-    NoSleep sleeper;
-    platform::ServiceInstall<platform::Sleeper> sleeperInstall = platform::sleeper.install(&sleeper);
+    // Time passes only as the link pauses, and no pause waits: an input takes the same path
+    // on every run.
+    testsupport::FakeClock clock;
+    testsupport::FakeSleeper sleeper{&clock};
     ConfigFileRW config;
     camsim::CamSimBus bus;
     camsim::CamSimModule module[2] = {camsim::CamSimModule{"FUZZ-A"}, camsim::CamSimModule{"FUZZ-B"}};
@@ -290,5 +286,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         m.clearReceived(); // keeps the record from growing over a long run
         m.setSilent(false);
     }
+    r.sleeper.clear();
     return 0;
 }

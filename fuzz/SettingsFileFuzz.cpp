@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -42,7 +43,11 @@ struct Rig
 
 Rig &rig()
 {
-    static Rig *r = new Rig;
+    static Rig *r = [] {
+        // The rig lives to the end; its folder goes when the fuzzer ends its runs.
+        std::atexit([] { rig().dir.remove(); });
+        return new Rig;
+    }();
     return *r;
 }
 
@@ -72,14 +77,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QByteArray rest(reinterpret_cast<const char *>(data + 2), static_cast<int>(size - 2));
     const int split = qMin(rest.size(), data[0] | (data[1] << 8));
-    // Keys written behind whatever the file holds are read all the same.
-    r.write("config.ini", rest.left(split) + "\n[Configuration]\nLanguageID=7\n");
-    r.write("param.ini", rest.mid(split) + "\n[Configuration]\nLensSelect=1\n");
+    // Keys written behind whatever the file holds (other groups, subgroups, junk) are read
+    // all the same.
+    r.write("config.ini",
+            rest.left(split) + "\n[Device]\nCount=1\n[Configuration]\nStart_Program=1\nLanguageID=7\n");
+    r.write("param.ini", rest.mid(split) + "\n[Configuration]\nCheckRear=1\nLensSelect=1\n");
     ConfigFileRW store;
     store.setLockWaitMs(0);
     store.loadParam();
     checkRanges(store);
+    check(store.getNumOfCamDevice() == 1);
+    check(store.getStartProgram());
     check(store.getLanguageID() == 7);
+    check(store.getCheckRear());
     check(store.getLensSelect() == 1);
 
     store.setLanguageID(3);

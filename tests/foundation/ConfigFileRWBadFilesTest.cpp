@@ -2,6 +2,7 @@
 // reports every save that did not land. Tests run as root, so every "cannot write" case is one
 // that root cannot write either: a folder, a pipe or a device where a file should be, a file
 // where the folder should be, a lock held by a running program or that is no file.
+#include "ConfigFileRWSampleFiles.h"
 #include "FakeDisplaySource.h"
 #include "TempDataFolder.h"
 #include "foundation/ConfigFileRW.h"
@@ -24,15 +25,12 @@
 #include <functional>
 #include <memory>
 
+using configsamples::kConfig;
+using configsamples::kParam;
 using testsupport::FakeDisplaySource;
 using testsupport::TempDataFolder;
 
 namespace {
-
-const QByteArray kConfig = "[Device]\nCount=2\n[Configuration]\nStart_Program=1\nLanguageID=5\nPenSelect=1\n"
-                           "Pen_Touch_Mode=1\n";
-const QByteArray kParam = "[Configuration]\nLensSelect=1\nCheckCeiling=0\nCheckRear=1\nMonitor=0\n"
-                          "SerialNumber1=SER-A\nSerialNumber2=SER-B\n";
 
 class ConfigFileRWBadFilesTest : public ::testing::Test
 {
@@ -355,13 +353,13 @@ TEST_F(ConfigFileRWBadFilesTest, CleaningKeepsWhatQtReadsAndDropsWhatHidesOtherK
         {"[Gro\"up]", false},
         {"[Group];\"", true, "Group/B"},
         {"[Group/Sub]", true, "Group/Sub/B"},
-        // Group names that make Qt lose the keys of other groups.
-        {"[Configuration/]", false},
-        {"[Configuration/ ]", false},
-        {"[A//B]", false},
-        {"[Configuration%2F]", false},
-        {"[Configuration%U002F]", false},
-        {"[Configuration\\\\]", false},
+        // Group names with an empty level: Qt reads them, and the keys under them, as they stand.
+        {"[Configuration/]", true, "Configuration//B"},
+        {"[Configuration/ ]", true, "Configuration//B"},
+        {"[A//B]", true, "A//B/B"},
+        {"[Configuration%2F]", true, "Configuration//B"},
+        {"[Configuration%U002F]", true, "Configuration//B"},
+        {"[Configuration\\\\]", true, "Configuration///B"},
         {"no key here", false},
         {QByteArray(configini::kMaxLineBytes + 1, 'a').replace(0, 2, "K="), false},
     };
@@ -381,7 +379,11 @@ TEST_F(ConfigFileRWBadFilesTest, CleaningKeepsWhatQtReadsAndDropsWhatHidesOtherK
         m_folder.writeFile(name, cleaned);
         QSettings s(m_folder.settingsFolder() + "/" + name, QSettings::IniFormat);
         EXPECT_EQ(s.value("A").toString(), "1");
-        EXPECT_EQ(s.value(c.keyB).toString(), "2");
+        EXPECT_TRUE(s.allKeys().contains(c.keyB)) << s.allKeys().join(" ").toStdString();
+        // A lookup joins empty levels, so it finds no key that has them.
+        if (!QString(c.keyB).contains("//")) {
+            EXPECT_EQ(s.value(c.keyB).toString(), "2");
+        }
     }
     bool changed = false;
     EXPECT_EQ(configini::cleanText(QByteArray("A=1\0B=2", 7), &changed), QByteArray("A=1\nB=2"));
@@ -396,4 +398,71 @@ TEST_F(ConfigFileRWBadFilesTest, CleaningKeepsWhatQtReadsAndDropsWhatHidesOtherK
     EXPECT_EQ(configini::cleanText("\xEF\xBB\xBF[Configuration]\nA=1", &changed),
               QByteArray("\xEF\xBB\xBF[Configuration]\nA=1"));
     EXPECT_FALSE(changed);
+}
+
+// A group line of any spelling, empty or with keys, before, between or after the real keys of
+// either file: every real key is read with its value, and a save after such a load keeps the
+// user's values and the other group.
+TEST_F(ConfigFileRWBadFilesTest, GroupLinesHideNoKey)
+{
+    struct File
+    {
+        const char *name;
+        QStringList blocks; // the real keys, in the order they stand
+    };
+    const File files[] = {
+        {"config.ini",
+         {"[Device]\nCount=2\n", "[Configuration]\nStart_Program=1\nLanguageID=5\n",
+          "[Configuration]\nPenSelect=1\nPen_Touch_Mode=1\n"}},
+        {"param.ini",
+         {"[Configuration]\nLensSelect=1\nCheckCeiling=0\n",
+          "[Configuration]\nCheckRear=1\nMonitor=0\nSerialNumber1=SER-A\nSerialNumber2=SER-B\n"}},
+    };
+    const char *groups[] = {"Configuration/Old", "Configuration/A", "Configuration\\A",
+                            "Configuration%2FA", "Configuration/",  "Device/0"};
+    const char *bodies[] = {"", "Kept=9\n"};
+    const auto expectUserValues = [](const ConfigFileRW &s) {
+        EXPECT_EQ(s.getNumOfCamDevice(), 2);
+        EXPECT_TRUE(s.getStartProgram());
+        EXPECT_EQ(s.getLanguageID(), 5);
+        EXPECT_EQ(s.getPenSelect(), 1);
+        EXPECT_EQ(s.getPenTouchMode(), 1);
+        EXPECT_EQ(s.getLensSelect(), 1);
+        EXPECT_FALSE(s.getCheckCeiling());
+        EXPECT_TRUE(s.getCheckRear());
+        EXPECT_EQ(s.getMonitor(), 0);
+        EXPECT_EQ(s.getSavedSerial(0), QByteArray("SER-A"));
+        EXPECT_EQ(s.getSavedSerial(1), QByteArray("SER-B"));
+    };
+    for (const File &f : files) {
+        for (const char *group : groups) {
+            for (const char *body : bodies) {
+                for (int at = 0; at <= f.blocks.size(); ++at) {
+                    QStringList blocks = f.blocks;
+                    blocks.insert(at, QString("[%1]\n%2").arg(group, body));
+                    SCOPED_TRACE(blocks.join("").toStdString());
+                    QDir(m_folder.path()).removeRecursively();
+                    m_folder.writeFile("config.ini", kConfig);
+                    m_folder.writeFile("param.ini", kParam);
+                    m_folder.writeFile(f.name, blocks.join("").toUtf8());
+                    {
+                        ConfigFileRW store;
+                        store.loadParam();
+                        expectUserValues(store);
+                        store.setDeviceSerial(0, "SER-A");
+                        store.setDeviceSerial(1, "SER-B");
+                        EXPECT_TRUE(store.saveNumOfCamDevice() && store.saveConfig() &&
+                                    store.savePenTouchMode() && store.saveParamAll(2));
+                    }
+                    ConfigFileRW reread;
+                    reread.loadParam();
+                    expectUserValues(reread);
+                    if (*body) {
+                        QSettings s(file(f.name), QSettings::IniFormat);
+                        EXPECT_EQ(s.allKeys().filter("Kept").size(), 1) << bytesOf(f.name).constData();
+                    }
+                }
+            }
+        }
+    }
 }
